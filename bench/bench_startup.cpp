@@ -1,0 +1,16 @@
+// Start-up to the board shown: runs the program's start-up with the Linux
+// services and ends as soon as the main window is exposed.
+#include "forms/main/Edit.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "startup/StartUp.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    tw::LinuxPlatform platform;
+    std::unique_ptr<tw::Edit> window = tw::Main();
+    QTimer::singleShot(0, [] { QApplication::quit(); });
+    return QApplication::exec();
+}

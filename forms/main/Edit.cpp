@@ -1,0 +1,252 @@
+#include "forms/main/Edit.h"
+
+#include "forms/Twips.h"
+#include "startup/AppState.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace tw {
+
+namespace {
+
+constexpr int kFormWidth = 11880;
+constexpr int kFormHeight = 8184;
+constexpr int32_t kHelpBack = 0x00C0FFFF;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& twips, bool border) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    if (border) l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    PlaceTwips(l, twips);
+    return l;
+}
+
+QFrame* MakeFrame(QWidget* parent, const char* name, const QRect& twips) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QLatin1String(name));
+    PlaceTwips(f, twips);
+    return f;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& twips) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::ClickFocus);
+    PlaceTwips(b, twips);
+    return b;
+}
+
+QFont BoldSansSerif() {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(7.8);
+    f.setBold(true);
+    return f;
+}
+
+QFont SmallFonts() {
+    QFont f(QStringLiteral("Small Fonts"));
+    f.setPointSize(7);
+    return f;
+}
+
+void Grow(QWidget* w, int dHeight) {
+    QRect t = TwipsOf(w);
+    t.setHeight(t.height() + dHeight);
+    PlaceTwips(w, t);
+}
+
+} // namespace
+
+QIcon AppIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x30, 0x60, 0xB0));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(1, 1, 30, 30, 6, 6);
+    p.setBrush(Qt::white);
+    // A telephone handset across a card.
+    p.drawRoundedRect(6, 9, 20, 6, 3, 3);
+    p.drawRect(9, 14, 4, 5);
+    p.drawRect(19, 14, 4, 5);
+    p.drawRoundedRect(7, 18, 18, 8, 2, 2);
+    return QIcon(pm);
+}
+
+Edit::Edit(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Edit"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    build();
+    board().view = this;
+}
+
+Edit::~Edit() {
+    if (board().view == this) board().view = nullptr;
+}
+
+void Edit::build() {
+    setFixedSize(PxX(kFormWidth), PxY(kFormHeight));
+
+    static const char* const kFrameNames[] = {"Pal1Frame", "Pal2Frame", "Pal3Frame"};
+    static const char* const kHeadNames[] = {"Pal1Head", "Pal2Head", "Pal3Head"};
+    static const char* const kHeadTexts[] = {"Group One", "Group Two", "Group Three"};
+    const int frameLeft[] = {36, 2736, 5436};
+    const int frameWidth[] = {2676, 2676, 2712};
+    const int headHeight[] = {336, 324, 324};
+    for (int c = 0; c < 3; ++c) {
+        QFrame* f = MakeFrame(this, kFrameNames[c], QRect(frameLeft[c], 36, frameWidth[c], 8100));
+        frames_[size_t(c)] = f;
+        QLabel* h = MakeLabel(f, kHeadNames[c], QRect(36, 36, 2568, headHeight[c]), true);
+        h->setAlignment(Qt::AlignCenter);
+        h->setText(QLatin1String(kHeadTexts[c]));
+        SetColors(h, kWhite, kBlack);
+        h->setCursor(Qt::PointingHandCursor);
+        heads_[size_t(c)] = h;
+        for (int i = 0; i < kSlotsPerGroup; ++i) {
+            const QByteArray name = QStringLiteral("Pal%1(%2)").arg(c + 1).arg(i).toLatin1();
+            QLabel* s = MakeLabel(f, name.constData(), QRect(36, 432 + 252 * i, 2568, 240), true);
+            SetColors(s, kWhite, kBlack);
+            slots_[size_t(c)][size_t(i)] = s;
+        }
+    }
+
+    ControlsFrame = MakeFrame(this, "ControlsFrame", QRect(8172, 36, 3684, 8076));
+
+    Helpframe = MakeFrame(ControlsFrame, "Helpframe", QRect(72, 108, 3504, 2712));
+    SetColors(Helpframe, kHelpBack, kBlack);
+    HelpLabel[0] = MakeLabel(Helpframe, "HelpLabel(0)", QRect(108, 36, 3216, 228), false);
+    HelpLabel[0]->setFont(BoldSansSerif());
+    HelpLabel[1] = MakeLabel(Helpframe, "HelpLabel(1)", QRect(108, 504, 3216, 4116), false);
+    HelpLabel[1]->setWordWrap(true);
+    HelpLabel[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (QLabel* l : HelpLabel) SetColors(l, kHelpBack, kBlack);
+
+    MinimizeBtn =
+        MakeButton(ControlsFrame, "MinimizeBtn", "Minimize", QRect(72, 108, 3504, 2712));
+    MinimizeBtn->hide();
+
+    Cframe = MakeFrame(ControlsFrame, "Cframe", QRect(72, 2916, 3504, 2460));
+    CName = MakeLabel(Cframe, "CName", QRect(72, 36, 3288, 240), true);
+    CPhone = MakeLabel(Cframe, "CPhone", QRect(72, 288, 3288, 240), true);
+    CEmail = MakeLabel(Cframe, "CEmail", QRect(72, 540, 3288, 240), true);
+    CNote = MakeLabel(Cframe, "CNote", QRect(72, 864, 3288, 1524), true);
+    CNote->setWordWrap(true);
+    CNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (QLabel* l : {CName, CPhone, CEmail, CNote}) SetColors(l, kWhite, kBlack);
+
+    GlobChangeBtn = MakeButton(ControlsFrame, "GlobChangeBtn", "Number/Address Changes",
+                               QRect(72, 5472, 2352, 372));
+    OptionsBtn = MakeButton(ControlsFrame, "OptionsBtn", "Options", QRect(72, 5940, 1164, 372));
+    UpgradesBtn =
+        MakeButton(ControlsFrame, "UpgradesBtn", "Upgrades", QRect(1260, 5940, 1164, 372));
+    FindBtn = MakeButton(ControlsFrame, "FindBtn", "Find", QRect(2448, 5940, 1140, 372));
+
+    Trash = MakeFrame(ControlsFrame, "Trash", QRect(72, 6408, 3504, 1560));
+    Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Trashlabel = MakeLabel(Trash, "Trashlabel(0)", QRect(108, 504, 3252, 228), false);
+    Trashlabel->setText(QStringLiteral("Trash"));
+    Trashlabel->setAlignment(Qt::AlignCenter);
+    Trashlabel->setFont(BoldSansSerif());
+
+    FinderFrame = MakeFrame(ControlsFrame, "FinderFrame", QRect(72, 6372, 3540, 1596));
+    MakeLabel(FinderFrame, "FindWhatLabel", QRect(120, 180, 2112, 252), false)
+        ->setText(QStringLiteral("Find what:"));
+    FinderText = new QLineEdit(FinderFrame);
+    FinderText->setObjectName(QStringLiteral("FinderText"));
+    PlaceTwips(FinderText, QRect(120, 480, 3312, 300));
+    MakeLabel(FinderFrame, "FindNextLabel", QRect(120, 900, 1872, 192), false)
+        ->setText(QStringLiteral("To find and find next:"));
+    MakeLabel(FinderFrame, "PressEnterLabel", QRect(120, 1140, 1632, 252), false)
+        ->setText(QStringLiteral("Press ENTER"));
+    CancelFindBtn =
+        MakeButton(FinderFrame, "CancelFindBtn", "Cancel", QRect(2220, 900, 1212, 492));
+    FinderFrame->hide();
+
+    DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));
+    EmailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, 612, 240));
+    DialButton->hide();
+    EmailButton->hide();
+
+    Holdfocus = new QWidget(this);
+    Holdfocus->setObjectName(QStringLiteral("Holdfocus"));
+    Holdfocus->setFocusPolicy(Qt::StrongFocus);
+    PlaceTwips(Holdfocus, QRect(-500, 9285, 192, 84));
+}
+
+void Edit::Form_Load() {
+    setWindowIcon(AppIcon());
+    setWindowTitle(app().InitialCaption);
+}
+
+void Edit::AdjustForSmallFonts() {
+    for (QWidget* w : {static_cast<QWidget*>(CName), static_cast<QWidget*>(CPhone),
+                       static_cast<QWidget*>(CEmail)})
+        Grow(w, 15);
+    for (QWidget* w : {static_cast<QWidget*>(frames_[0]), static_cast<QWidget*>(frames_[1]),
+                       static_cast<QWidget*>(frames_[2]), static_cast<QWidget*>(ControlsFrame)})
+        Grow(w, 20);
+    Grow(CNote, -20);
+    DialButton->setFont(SmallFonts());
+    EmailButton->setFont(SmallFonts());
+    int offset = 0;
+    for (int i = 0; i < kSlotsPerGroup; ++i) {
+        if (i == 2 || i == 7 || i == 12 || i == 17 || i == 22 || i == 27) offset += 15;
+        for (auto& column : slots_) {
+            QLabel* s = column[size_t(i)];
+            s->setFont(SmallFonts());
+            PlaceTwips(s, TwipsOf(s).translated(0, offset - 30));
+        }
+    }
+}
+
+void Edit::ShowHelpPanel(bool on) {
+    Helpframe->setVisible(on);
+    MinimizeBtn->setVisible(!on);
+}
+
+QSize Edit::outerSizeTwips() const {
+    const QRect frame = frameGeometry();
+    return QSize(qRound(TwX(frame.width())), qRound(TwY(frame.height())));
+}
+
+void Edit::slotChanged(int column, int index) {
+    const SlotLabel& s = board().slot(column, index);
+    QLabel* l = Pal(column, index);
+    l->setText(s.caption);
+    SetColors(l, s.backColor, s.foreColor);
+}
+
+void Edit::headChanged(int column) {
+    const HeadLabel& h = board().head(column);
+    QLabel* l = PalHead(column);
+    QFont f = l->font();
+    f.setBold(h.bold);
+    f.setItalic(h.italic);
+    l->setFont(f);
+    l->setText(h.caption);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, ToQColor(h.backColor, p));
+    l->setPalette(p);
+}
+
+void Edit::detailsChanged() {
+    const Board& b = board();
+    CName->setText(b.CName);
+    CPhone->setText(b.CPhone);
+    CEmail->setText(b.CEmail);
+    CNote->setText(b.CNote);
+    DialButton->setVisible(b.DialButtonVisible);
+    EmailButton->setVisible(b.EmailButtonVisible);
+}
+
+} // namespace tw

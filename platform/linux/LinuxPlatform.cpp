@@ -1,0 +1,133 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+double TwipsPerPixel(qreal dpi) { return dpi > 0 ? 1440.0 / dpi : 15.0; }
+
+QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
+
+} // namespace
+
+QString LinuxEnvironment::programFolder() const { return QCoreApplication::applicationDirPath(); }
+
+QString LinuxEnvironment::windowsFolder() const { return QStringLiteral("/etc/"); }
+
+QString LinuxEnvironment::specialFolder(int id) const {
+    if (id != 26) return QStringLiteral("<bad>");
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (xdg.startsWith('/')) return xdg.endsWith('/') && xdg.size() > 1 ? xdg.chopped(1) : xdg;
+    QString home = qEnvironmentVariable("HOME");
+    if (!home.startsWith('/')) {
+        const passwd* pw = ::getpwuid(::geteuid());
+        home = pw && pw->pw_dir ? QString::fromLocal8Bit(pw->pw_dir) : QString();
+    }
+    if (!home.startsWith('/')) return QStringLiteral("<bad>");
+    if (home.endsWith('/')) home.chop(1);
+    return home + QStringLiteral("/.local/share");
+}
+
+QString LinuxEnvironment::homesFolder() const { return QStringLiteral("/home/"); }
+
+QString LinuxEnvironment::userName() const {
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+OsVersion LinuxEnvironment::osVersion() const { return {5, 1}; }
+
+bool LinuxEnvironment::mayWriteSystemFolder() const {
+    return ::faccessat(AT_FDCWD, "/etc", W_OK, AT_EACCESS) == 0;
+}
+
+void LinuxEnvironment::setNormalAttributes(const QString& path) const {
+    const QByteArray p = path.toLocal8Bit();
+    struct stat st {};
+    if (::stat(p.constData(), &st) != 0) return;
+    if ((st.st_mode & S_IWUSR) == 0) ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+void LinuxDialogs::message(const QString& text, const QString& title, MessageIcon icon) {
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case MessageIcon::None:
+        break;
+    case MessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessageIcon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageIcon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+int LinuxDialogs::runModal(QDialog& form) { return form.exec(); }
+
+double LinuxScreen::twipsPerPixelX() const {
+    QScreen* s = PrimaryScreen();
+    return TwipsPerPixel(s ? s->logicalDotsPerInchX() : 96);
+}
+
+double LinuxScreen::twipsPerPixelY() const {
+    QScreen* s = PrimaryScreen();
+    return TwipsPerPixel(s ? s->logicalDotsPerInchY() : 96);
+}
+
+int LinuxScreen::widthTwips() const {
+    QScreen* s = PrimaryScreen();
+    return s ? qRound(s->geometry().width() * twipsPerPixelX()) : 0;
+}
+
+int LinuxScreen::heightTwips() const {
+    QScreen* s = PrimaryScreen();
+    return s ? qRound(s->geometry().height() * twipsPerPixelY()) : 0;
+}
+
+int LinuxScreen::captionHeightTwips() const {
+    // The window manager draws the caption; the style's title-bar height with
+    // a frame border above and below is what a captioned window loses.
+    QStyle* style = QApplication::style();
+    const int px = style->pixelMetric(QStyle::PM_TitleBarHeight) +
+                   2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    return qRound(px * twipsPerPixelY());
+}
+
+QDateTime LinuxClock::now() const { return QDateTime::currentDateTime(); }
+
+qint64 LinuxClock::tickMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void LinuxLifecycle::endProgram(int code) {
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
+    installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get()});
+}
+
+LinuxPlatform::~LinuxPlatform() { installServices({}); }
+
+} // namespace tw

@@ -1,0 +1,66 @@
+// The desktop services on Linux (X11, or XWayland under a Wayland session).
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <memory>
+
+namespace tw {
+
+class LinuxEnvironment : public Environment {
+public:
+    QString programFolder() const override;
+    QString windowsFolder() const override;
+    QString specialFolder(int id) const override;
+    QString homesFolder() const override;
+    QString userName() const override;
+    OsVersion osVersion() const override;
+    bool mayWriteSystemFolder() const override;
+    void setNormalAttributes(const QString& path) const override;
+};
+
+class LinuxDialogs : public Dialogs {
+public:
+    void message(const QString& text, const QString& title, MessageIcon icon) override;
+    int runModal(QDialog& form) override;
+};
+
+class LinuxScreen : public Screen {
+public:
+    double twipsPerPixelX() const override;
+    double twipsPerPixelY() const override;
+    int widthTwips() const override;
+    int heightTwips() const override;
+    int captionHeightTwips() const override;
+};
+
+class LinuxClock : public Clock {
+public:
+    QDateTime now() const override;
+    qint64 tickMs() const override;
+};
+
+class LinuxLifecycle : public Lifecycle {
+public:
+    [[noreturn]] void endProgram(int code) override;
+};
+
+// Holds the Linux services for the length of the run and installs them.
+class LinuxPlatform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform();
+
+private:
+    LinuxEnvironment env_;
+    LinuxDialogs dialogs_;
+    LinuxScreen screen_;
+    LinuxClock clock_;
+    LinuxLifecycle life_;
+    std::unique_ptr<KeyboardHook> hook_;
+};
+
+// The key watch on the X server; see LinuxKeyboardHook.cpp.
+std::unique_ptr<KeyboardHook> MakeLinuxKeyboardHook();
+
+} // namespace tw

@@ -1,0 +1,113 @@
+// Test forms of the desktop services: every answer is set by the test, every
+// request is recorded, and nothing waits for a human.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace tw {
+
+// Thrown where the program would end; the test catches it.
+struct ProgramEnded : std::runtime_error {
+    explicit ProgramEnded(int c) : std::runtime_error("program ended"), code(c) {}
+    int code;
+};
+
+class TestEnvironment : public Environment {
+public:
+    QString program = QStringLiteral("/tmp/");
+    QString windows = QStringLiteral("/etc/");
+    QString appData = QStringLiteral("<bad>");
+    QString homes = QStringLiteral("/nonexistent/");
+    QString user;
+    OsVersion version{5, 1};
+    bool admin = false;
+
+    QString programFolder() const override { return program; }
+    QString windowsFolder() const override { return windows; }
+    QString specialFolder(int id) const override {
+        return id == 26 ? appData : QStringLiteral("<bad>");
+    }
+    QString homesFolder() const override { return homes; }
+    QString userName() const override { return user; }
+    OsVersion osVersion() const override { return version; }
+    bool mayWriteSystemFolder() const override { return admin; }
+    void setNormalAttributes(const QString& path) const override;
+};
+
+struct ShownMessage {
+    QString text;
+    QString title;
+    MessageIcon icon;
+};
+
+class TestDialogs : public Dialogs {
+public:
+    std::vector<ShownMessage> messages;
+    // Each modal form takes the next script, which may work the form and
+    // returns the result code. A form with no script left is not shown and
+    // counts as closed (0).
+    std::deque<std::function<int(QDialog&)>> scripts;
+    QStringList unanswered;
+
+    void message(const QString& text, const QString& title, MessageIcon icon) override {
+        messages.push_back({text, title, icon});
+    }
+    int runModal(QDialog& form) override;
+};
+
+class TestScreen : public Screen {
+public:
+    double tppX = 15, tppY = 15;
+    int width = 15360, height = 11520;
+    int caption = 345;
+
+    double twipsPerPixelX() const override { return tppX; }
+    double twipsPerPixelY() const override { return tppY; }
+    int widthTwips() const override { return width; }
+    int heightTwips() const override { return height; }
+    int captionHeightTwips() const override { return caption; }
+};
+
+class TestClock : public Clock {
+public:
+    QDateTime when = QDateTime(QDate(2004, 2, 1), QTime(0, 5));
+    qint64 ticks = 0;
+    QDateTime now() const override { return when; }
+    qint64 tickMs() const override { return ticks; }
+};
+
+class TestLifecycle : public Lifecycle {
+public:
+    [[noreturn]] void endProgram(int code) override { throw ProgramEnded(code); }
+};
+
+class TestKeyboardHook : public KeyboardHook {
+public:
+    // "mode 2", "clear 113", "key 116" in the order they came.
+    QStringList ops;
+    void setMode(int16_t mode) override { ops << QStringLiteral("mode %1").arg(mode); }
+    void clearKey(int32_t code) override { ops << QStringLiteral("clear %1").arg(code); }
+    void setKey(int32_t code) override { ops << QStringLiteral("key %1").arg(code); }
+};
+
+// All test services, installed for the lifetime of the object.
+class TestPlatform {
+public:
+    TestPlatform();
+    ~TestPlatform();
+
+    TestEnvironment env;
+    TestDialogs dialogs;
+    TestScreen screen;
+    TestClock clock;
+    TestLifecycle life;
+    TestKeyboardHook hook;
+};
+
+} // namespace tw

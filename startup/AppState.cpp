@@ -1,0 +1,13 @@
+#include "startup/AppState.h"
+
+namespace tw {
+
+namespace {
+AppState g_app;
+}
+
+AppState& app() { return g_app; }
+
+void ResetAppState() { g_app = AppState(); }
+
+} // namespace tw

@@ -1,0 +1,53 @@
+// Values shared by the whole program for the length of a run: the folders,
+// the settings record, the shared record buffers and the small hand-over
+// values between forms.
+#pragma once
+
+#include "storage/Records.h"
+
+#include <QString>
+
+namespace tw {
+
+// One contact's colour, name, number and email as the contact clipboard
+// holds them (the first four fields of a contact record).
+struct ContactClipRecord {
+    int32_t Color = kWhite;
+    TextField Name{};
+    TextField Number{};
+    TextField Email{};
+};
+
+struct AppState {
+    QString AppTitle = QStringLiteral(" Tarnwick Contacts");
+
+    // Folders, each ending in "/".
+    QString ProgramFolder;
+    QString WindowsFolder;
+    QString CommonDataFolder;
+    QString PrivateDataFolder;
+    QString DataFolder;
+    QString UserName;
+    bool IsAdministrator = false;
+
+    SettingsRecord Settings;
+
+    // Hand-over value of the modal forms; 1 between a first-run settings load
+    // and the first show of the main window.
+    int16_t DialogValue = 0;
+    // Height of a window caption with its borders, in twips.
+    int CaptionHeight = 0;
+    QString InitialCaption;
+
+    ContactRecord BlankContact;
+    GroupNameRecord BlankGroupName;
+    ContactRecord ContactBuffer;
+    GroupNameRecord GroupNameBuffer;
+    ContactClipRecord ContactClip;
+};
+
+AppState& app();
+// Back to the state before start-up (tests).
+void ResetAppState();
+
+} // namespace tw

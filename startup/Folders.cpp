@@ -1,0 +1,72 @@
+#include "startup/Folders.h"
+
+#include "platform/Platform.h"
+#include "startup/AppState.h"
+#include "startup/FileIO.h"
+
+#include <QtEndian>
+
+namespace tw {
+
+namespace {
+
+constexpr int kAppDataFolderId = 26;
+constexpr int kVersionInfoSize = 148;
+constexpr int kPrivateMode = 0700;
+
+} // namespace
+
+void ResolveFolders() {
+    AppState& a = app();
+    const Environment& env = *services().env;
+
+    a.ProgramFolder = WithSlash(env.programFolder());
+    a.WindowsFolder = WithSlash(env.windowsFolder());
+    a.CommonDataFolder = a.ProgramFolder + QStringLiteral("Data/");
+    MakeFolder(a.CommonDataFolder);
+    a.UserName = env.userName();
+
+    QString folder = SpecialFolder(kAppDataFolderId, 0);
+    if (folder != QLatin1String("<bad>")) {
+        folder = WithSlash(folder);
+    } else {
+        folder = WithSlash(env.homesFolder());
+        MakeFolder(folder);
+        folder += (a.UserName.isEmpty() ? QStringLiteral("All Users") : a.UserName) + '/';
+        MakeFolder(folder, kPrivateMode);
+        folder += QStringLiteral(".local/share/");
+        MakeFolder(folder.chopped(7), kPrivateMode);
+        MakeFolder(folder, kPrivateMode);
+    }
+    folder += QStringLiteral("Tarnwick Software/");
+    MakeFolder(folder, kPrivateMode);
+    folder += QStringLiteral("TarnwickContacts_Data/");
+    MakeFolder(folder, kPrivateMode);
+    a.PrivateDataFolder = folder;
+}
+
+bool VersionGateAllowsStart() {
+    const QString path = app().PrivateDataFolder + QStringLiteral("Ver.inf");
+    int major = 0;
+    {
+        DataFile f = OpenDataFile(path);
+        QByteArray info(kVersionInfoSize, '\0');
+        qToLittleEndian<qint32>(kVersionInfoSize, info.data());
+        f.write(0, info);
+
+        info = f.read(0, kVersionInfoSize);
+        OsVersion v = services().env->osVersion();
+        qToLittleEndian<qint32>(v.major, info.data() + 4);
+        qToLittleEndian<qint32>(v.minor, info.data() + 8);
+        f.write(0, info);
+
+        info = f.read(0, kVersionInfoSize);
+        major = qFromLittleEndian<qint32>(info.constData() + 4);
+    }
+    DeleteDataFile(path);
+    return major <= 5;
+}
+
+bool AdministratorProbe() { return services().env->mayWriteSystemFolder(); }
+
+} // namespace tw

@@ -1,0 +1,20 @@
+// Where the program lives, where each user's data goes, who the user is and
+// what the system lets the program do.
+#pragma once
+
+namespace tw {
+
+// Sets ProgramFolder, WindowsFolder, CommonDataFolder, UserName and
+// PrivateDataFolder, creating the data folders that are missing.
+void ResolveFolders();
+
+// The version gate: writes and reads back the version structure through the
+// scratch file "Ver.inf" in the private data folder (so an unwritable folder
+// stops the program here), deletes it, and returns false when the system's
+// major version is above 5.
+bool VersionGateAllowsStart();
+
+// True when the user may write to the system configuration folder.
+bool AdministratorProbe();
+
+} // namespace tw

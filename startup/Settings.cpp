@@ -1,0 +1,69 @@
+#include "startup/Settings.h"
+
+#include "platform/Platform.h"
+#include "startup/AppState.h"
+#include "startup/FileIO.h"
+
+namespace tw {
+
+namespace {
+
+QString SettingsPath() { return app().PrivateDataFolder + QStringLiteral("Dial.ini"); }
+
+void Clamp(int16_t& v, int lo, int hi, int16_t repaired) {
+    if (v < lo || v > hi) v = repaired;
+}
+
+} // namespace
+
+void RepairSettings(SettingsRecord& s) {
+    Clamp(s.DataLocation, 0, 1, 1);
+    Clamp(s.Column1Group, 0, kGroupCount - 1, 0);
+    Clamp(s.Column2Group, 0, kGroupCount - 1, 1);
+    Clamp(s.Column3Group, 0, kGroupCount - 1, 2);
+    Clamp(s.ModemPort, 0, 7, 0);
+    Clamp(s.FunctionKey, 1, 12, 1);
+    Clamp(s.HelpOff, 0, 1, 0);
+    for (int16_t* f : {&s.EdgeTop, &s.EdgeBottom, &s.EdgeLeft, &s.EdgeRight, &s.AutoMinimize,
+                       &s.LargeNotesFont})
+        Clamp(*f, 0, 1, 0);
+    s.Reserved = 0;
+}
+
+void LoadSettings() {
+    AppState& a = app();
+    {
+        DataFile f = OpenDataFile(SettingsPath());
+        if (f.size() > 0) {
+            a.Settings = SettingsRecord::fromBytes(f.read(0, SettingsRecord::kSize));
+        } else {
+            a.DialogValue = 1;
+            SettingsRecord s;
+            s.Column1Group = 0;
+            s.Column2Group = 1;
+            s.Column3Group = 2;
+            s.DataLocation = 1;
+            a.Settings = s;
+            f.write(0, s.toBytes());
+        }
+    }
+    SaveSettings();
+    RepairSettings(a.Settings);
+
+    const Screen& screen = *services().screen;
+    SettingsRecord& s = a.Settings;
+    if (s.WindowTop > screen.heightTwips() - 1000 || s.WindowLeft > screen.widthTwips() - 1000) {
+        s.WindowTop = 0;
+        s.WindowLeft = 0;
+        SaveSettings();
+    }
+    if (s.WindowTop < 0) s.WindowTop = 0;
+    if (s.WindowLeft < 0) s.WindowLeft = 0;
+}
+
+void SaveSettings() {
+    DataFile f = OpenDataFile(SettingsPath());
+    f.write(0, app().Settings.toBytes());
+}
+
+} // namespace tw

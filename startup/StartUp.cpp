@@ -1,0 +1,69 @@
+#include "startup/StartUp.h"
+
+#include "forms/Twips.h"
+#include "forms/main/Edit.h"
+#include "forms/main/HookControl.h"
+#include "platform/Platform.h"
+#include "startup/AppState.h"
+#include "startup/Clock.h"
+#include "startup/Folders.h"
+#include "startup/Settings.h"
+
+namespace tw {
+
+void CheckSingleInstance() {
+    const QDateTime now = services().clock->now();
+    app().InitialCaption = CaptionFor(FormatClock(now));
+}
+
+std::unique_ptr<Edit> Main() {
+    AppState& a = app();
+    const Screen& screen = *services().screen;
+
+    a.AppTitle = QStringLiteral(" Tarnwick Contacts");
+    CheckSingleInstance();
+    ResolveFolders();
+    if (!VersionGateAllowsStart()) EndProgram(0);
+    LoadSettings();
+
+    a.IsAdministrator = AdministratorProbe();
+    if (!a.IsAdministrator) {
+        a.Settings.DataLocation = 0;
+        SaveSettings();
+    }
+
+    a.ContactClip.Name = BlankField();
+    a.BlankContact = BlankContact();
+    a.BlankGroupName = BlankGroupName();
+
+    auto window = std::make_unique<Edit>();
+    window->Form_Load();
+    SelectDataFolder();
+
+    a.CaptionHeight = screen.captionHeightTwips();
+
+    window->ShowHelpPanel(a.Settings.HelpOff != 1);
+
+    if (screen.twipsPerPixelX() == 15) window->AdjustForSmallFonts();
+
+    window->move(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop));
+
+    if (a.DialogValue == 1) {
+        const QSize outer = window->outerSizeTwips();
+        const int top = (screen.heightTwips() - outer.height()) / 2;
+        const int left = (screen.widthTwips() - outer.width()) / 2;
+        window->move(PxX(left), PxY(top));
+        a.DialogValue = 0;
+        window->setMinimizedToTray(false);
+        window->show();
+    } else {
+        // Minimised means hidden, with only the tray icon left.
+        window->setMinimizedToTray(true);
+        a.DialogValue = 0;
+    }
+
+    ConfigureHook(*services().hook, a.Settings.FunctionKey);
+    return window;
+}
+
+} // namespace tw

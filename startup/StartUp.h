@@ -1,0 +1,18 @@
+// The start of the program.
+#pragma once
+
+#include <memory>
+
+namespace tw {
+
+class Edit;
+
+// Refuses to run as a second copy; sets InitialCaption.
+void CheckSingleInstance();
+
+// The start-up sequence. Returns the main window, shown centred on a first
+// run and otherwise waiting minimised; ends the program (through the
+// Lifecycle service) where it must not go on.
+std::unique_ptr<Edit> Main();
+
+} // namespace tw

@@ -1,0 +1,108 @@
+// The board: the three column heads and 90 slot labels that hold the
+// displayed contacts, the details pane, and the one hover highlight.
+//
+// The labels are the program's in-memory copy of the displayed contacts:
+// other handlers read name, number, email and colour from here rather than
+// from the files. The main window shows this model through BoardView.
+#pragma once
+
+#include "storage/Records.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace tw {
+
+constexpr int kColumns = 3;
+
+// Stand-ins for the system's selection colours, turned into the desktop's
+// palette when a label is painted.
+constexpr int32_t kSysHighlight = int32_t(0x8000000D);
+constexpr int32_t kSysHighlightText = int32_t(0x8000000E);
+
+struct SlotLabel {
+    QString caption;
+    // Number, one NUL character, email.
+    QString tag;
+    int32_t backColor = kWhite;
+    int32_t foreColor = kBlack;
+};
+
+struct HeadLabel {
+    QString caption;
+    int32_t backColor = kWhite;
+    bool bold = false;
+    bool italic = false;
+};
+
+struct HoverMarkRecord {
+    // 0 nothing, 1 to 3 a board column, 4 an additional slot of the editor.
+    int16_t Kind = 0;
+    int16_t Index = 0;
+    int32_t SavedColor = kWhite;
+};
+
+// The tag of a slot: number, NUL, email.
+QString MakeTag(const QString& number, const QString& email);
+// Splits a tag at its first NUL; a tag without one has neither part.
+void SplitTag(const QString& tag, QString& number, QString& email);
+
+// What shows the board: told about every change of the model.
+class BoardView {
+public:
+    virtual ~BoardView() = default;
+    virtual void slotChanged(int column, int index) = 0;
+    virtual void headChanged(int column) = 0;
+    virtual void detailsChanged() = 0;
+};
+
+struct Board {
+    std::array<HeadLabel, kColumns> heads;
+    std::array<std::array<SlotLabel, kSlotsPerGroup>, kColumns> slotLabels;
+
+    // The details pane and the floating buttons.
+    QString CName, CPhone, CEmail, CNote;
+    bool DialButtonVisible = false;
+    bool EmailButtonVisible = false;
+
+    HoverMarkRecord HoverMark;
+
+    BoardView* view = nullptr;
+    // Puts an additional slot of the open contact editor back to its colour
+    // and empties the editor's details (highlight kind 4).
+    std::function<void(int index, int32_t savedColor)> clearEditorSlot;
+
+    HeadLabel& head(int column) { return heads[size_t(column - 1)]; }
+    SlotLabel& slot(int column, int index) { return slotLabels[size_t(column - 1)][size_t(index)]; }
+
+    void notifySlot(int column, int index) {
+        if (view) view->slotChanged(column, index);
+    }
+    void notifyHead(int column) {
+        if (view) view->headChanged(column);
+    }
+    void notifyDetails() {
+        if (view) view->detailsChanged();
+    }
+};
+
+Board& board();
+void ResetBoard();
+
+// Path of a group's contact file and of a slot's notes file in DataFolder.
+QString GroupFilePath(int group);
+QString NotesFilePath(int group, int slot);
+QString GroupNamesPath();
+
+// Sets DataFolder from the data-location setting, clears the highlight and
+// loads the board.
+void SelectDataFolder();
+// Fills the three heads and the 90 slots from the files of DataFolder for the
+// groups of the three columns, creating missing files with blank records.
+void LoadBoard();
+// Removes the highlight, empties name, number and email of the details pane
+// and hides the floating buttons.
+void ClearHover();
+
+} // namespace tw

@@ -1,0 +1,195 @@
+// Loading the board from the data files, and the hover highlight.
+#include "storage/Board.h"
+#include "support/Fixtures.h"
+
+#include <QFileInfo>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+class BoardTest : public DataTest {
+protected:
+    static QByteArray Contact(int32_t color, const char* name, const char* number,
+                              const char* email) {
+        ContactRecord r = BlankContact();
+        r.Color = color;
+        // Raw bytes, as another program may have written them.
+        const QByteArray raw = Field(name);
+        std::copy(raw.begin(), raw.end(), r.Name.begin());
+        r.Number = MakeField(QString::fromLatin1(number));
+        r.Email = MakeField(QString::fromLatin1(email));
+        return r.toBytes();
+    }
+    static QByteArray Blanks(int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i) b += BlankContact().toBytes();
+        return b;
+    }
+    static QByteArray GroupNames(std::initializer_list<std::pair<int, QByteArray>> named) {
+        QByteArray all;
+        for (int g = 0; g < 100; ++g) all += BlankGroupName().toBytes();
+        for (const auto& [g, rec] : named) all.replace(g * 68, 68, rec);
+        return all;
+    }
+    static QString Tag(const char* number, const char* email) {
+        return QString::fromLatin1(number) + QChar(0) + QString::fromLatin1(email);
+    }
+};
+
+} // namespace
+
+TEST_F(BoardTest, FirstLoadCreatesBlankFiles) {
+    LoadBoard();
+    EXPECT_EQ(ReadBytes(data("Groupnames.dat")), GroupNames({}));
+    for (const char* f : {"Group0.dat", "Group1.dat", "Group2.dat"})
+        EXPECT_EQ(ReadBytes(data(f)), Blanks(30)) << f;
+    EXPECT_FALSE(QFileInfo::exists(data("Group3.dat")));
+    EXPECT_FALSE(QFileInfo::exists(data("Group0.0")));
+    for (int c = 1; c <= 3; ++c) {
+        EXPECT_EQ(board().head(c).caption, "Untitled Group");
+        EXPECT_EQ(board().head(c).backColor, kWhite);
+        for (int i = 0; i < 30; ++i) {
+            const SlotLabel& s = board().slot(c, i);
+            EXPECT_EQ(s.caption, "");
+            EXPECT_EQ(s.tag, QString(QChar(0)));
+            EXPECT_EQ(s.backColor, kWhite);
+        }
+    }
+}
+
+TEST_F(BoardTest, HeadsShowNameColourAndStyle) {
+    app().Settings.Column1Group = 4;
+    app().Settings.Column2Group = 57;
+    app().Settings.Column3Group = 99;
+    WriteBytes(data("Groupnames.dat"),
+               GroupNames({{4, Field("   Family  ") + Le16(1) + Le16(0) + Le32(0x00C0FFC0)},
+                           {57, Field("Work") + Le16(2) + Le16(1) + Le32(0x00123456)},
+                           {99, Field("") + Le16(0) + Le16(-1) + Le32(0x00FF0000)}}));
+    LoadBoard();
+    const HeadLabel& h1 = board().head(1);
+    EXPECT_EQ(h1.caption, "Family");
+    EXPECT_TRUE(h1.bold);
+    EXPECT_FALSE(h1.italic);
+    EXPECT_EQ(h1.backColor, 0x00C0FFC0);
+    const HeadLabel& h2 = board().head(2);
+    EXPECT_EQ(h2.caption, "Work");
+    EXPECT_FALSE(h2.bold); // only 1 means bold
+    EXPECT_TRUE(h2.italic);
+    EXPECT_EQ(h2.backColor, kPurple);
+    const HeadLabel& h3 = board().head(3);
+    EXPECT_EQ(h3.caption, "Untitled Group");
+    EXPECT_FALSE(h3.italic);
+    EXPECT_EQ(h3.backColor, 0x00FF0000);
+    // Reading never rewrites.
+    EXPECT_EQ(ReadBytes(data("Groupnames.dat")).mid(57 * 68 + 64, 4), Le32(0x00123456));
+}
+
+TEST_F(BoardTest, SlotsShowNameTagAndColour) {
+    QByteArray g1 = Blanks(30);
+    g1.replace(0, 4784, Contact(0x008080FF, "Anna Smith", "555 1234", "anna@example.com"));
+    g1.replace(5 * 4784, 4784, Contact(0x00123456, "Bob", "", "bob@example.com"));
+    g1.replace(29 * 4784, 4784, Contact(0x00FFFFFF, "\x80uro Caf\xE9", "0800", ""));
+    WriteBytes(data("Group1.dat"), g1);
+    LoadBoard();
+    const SlotLabel& a = board().slot(2, 0);
+    EXPECT_EQ(a.caption, "Anna Smith");
+    EXPECT_EQ(a.tag, Tag("555 1234", "anna@example.com"));
+    EXPECT_EQ(a.backColor, 0x008080FF);
+    const SlotLabel& b = board().slot(2, 5);
+    EXPECT_EQ(b.tag, Tag("", "bob@example.com"));
+    EXPECT_EQ(b.backColor, kWhite); // not a palette colour
+    EXPECT_EQ(board().slot(2, 29).caption, QString::fromUtf8("€uro Café"));
+    EXPECT_EQ(board().slot(1, 0).caption, "");
+}
+
+TEST_F(BoardTest, TwoColumnsOnOneGroupShowTheSameContacts) {
+    app().Settings.Column3Group = 1;
+    QByteArray g1 = Blanks(30);
+    g1.replace(3 * 4784, 4784, Contact(0x00C0C0FF, "Same", "1", ""));
+    WriteBytes(data("Group1.dat"), g1);
+    LoadBoard();
+    EXPECT_EQ(board().slot(2, 3).caption, "Same");
+    EXPECT_EQ(board().slot(3, 3).caption, "Same");
+    EXPECT_FALSE(QFileInfo::exists(data("Group2.dat")));
+}
+
+TEST_F(BoardTest, DamagedFilesLoadWithoutHarm) {
+    // Truncated in the middle of slot 2, an oversized names file, and garbage.
+    QByteArray g0 = Blanks(2) + Contact(0x00C0C0FF, "Cut", "12", "x@y").left(70);
+    WriteBytes(data("Group0.dat"), g0);
+    QByteArray junk(30 * 4784 + 999, '\0');
+    for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 7919 + 13) & 0xFF);
+    WriteBytes(data("Group1.dat"), junk);
+    WriteBytes(data("Groupnames.dat"), junk.left(136)); // groups 0 and 1 only
+    LoadBoard();
+
+    EXPECT_EQ(board().slot(1, 2).caption, "Cut");
+    EXPECT_EQ(board().slot(1, 2).tag, Tag("12", "")); // the rest is blank
+    EXPECT_EQ(board().slot(1, 2).backColor, 0x00C0C0FF);
+    EXPECT_EQ(board().slot(1, 3).caption, "");
+    EXPECT_EQ(board().head(3).caption, "Untitled Group");
+    for (int i = 0; i < 30; ++i) EXPECT_TRUE(IsPaletteColor(board().slot(2, i).backColor));
+    // Nothing is rewritten or padded.
+    EXPECT_EQ(ReadBytes(data("Group0.dat")), g0);
+    EXPECT_EQ(ReadBytes(data("Group1.dat")), junk);
+}
+
+TEST_F(BoardTest, ClearHoverPutsTheHighlightBackAndEmptiesTheDetails) {
+    LoadBoard();
+    Board& b = board();
+    b.slot(2, 7).backColor = kSysHighlight;
+    b.slot(2, 7).foreColor = kSysHighlightText;
+    b.HoverMark = {2, 7, 0x00C0FFC0};
+    b.CName = "n";
+    b.CPhone = "p";
+    b.CEmail = "e";
+    b.CNote = "notes";
+    b.DialButtonVisible = b.EmailButtonVisible = true;
+    ClearHover();
+    EXPECT_EQ(b.slot(2, 7).backColor, 0x00C0FFC0);
+    EXPECT_EQ(b.slot(2, 7).foreColor, kBlack);
+    EXPECT_EQ(b.CName, "");
+    EXPECT_EQ(b.CPhone, "");
+    EXPECT_EQ(b.CEmail, "");
+    EXPECT_EQ(b.CNote, "notes"); // the notes stay
+    EXPECT_FALSE(b.DialButtonVisible);
+    EXPECT_FALSE(b.EmailButtonVisible);
+    EXPECT_EQ(b.HoverMark.Kind, 0);
+    EXPECT_EQ(b.HoverMark.SavedColor, kWhite);
+
+    // Nothing highlighted: still empties and hides.
+    b.CName = "again";
+    b.DialButtonVisible = true;
+    ClearHover();
+    EXPECT_EQ(b.CName, "");
+    EXPECT_FALSE(b.DialButtonVisible);
+}
+
+TEST_F(BoardTest, ClearHoverOfAnEditorSlotGoesToTheEditor) {
+    int index = -1;
+    int32_t color = 0;
+    board().clearEditorSlot = [&](int i, int32_t c) {
+        index = i;
+        color = c;
+    };
+    board().HoverMark = {4, 24, 0x0000FFFF};
+    ClearHover();
+    EXPECT_EQ(index, 24);
+    EXPECT_EQ(color, 0x0000FFFF);
+    board().clearEditorSlot = nullptr;
+}
+
+TEST_F(BoardTest, SelectDataFolderFollowsTheDataLocation) {
+    app().CommonDataFolder = root + "prog/";
+    app().PrivateDataFolder = root + "data/";
+    app().Settings.DataLocation = 1;
+    SelectDataFolder();
+    EXPECT_EQ(app().DataFolder, root + "prog/");
+    EXPECT_TRUE(QFileInfo::exists(root + "prog/Group0.dat"));
+    app().Settings.DataLocation = 0;
+    SelectDataFolder();
+    EXPECT_EQ(app().DataFolder, root + "data/");
+    EXPECT_TRUE(QFileInfo::exists(root + "data/Groupnames.dat"));
+}

@@ -1,0 +1,109 @@
+// Folder resolution, the version gate and the administrator probe.
+#include "startup/FileIO.h"
+#include "startup/Folders.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+using namespace tw;
+using namespace tw::test;
+
+using FoldersTest = DataTest;
+
+TEST_F(FoldersTest, PrivateFolderLiesBelowTheApplicationDataFolder) {
+    ResolveFolders();
+    const AppState& a = app();
+    EXPECT_EQ(a.ProgramFolder, root + "prog/");
+    EXPECT_EQ(a.CommonDataFolder, root + "prog/Data/");
+    EXPECT_EQ(a.WindowsFolder, root + "etc/");
+    EXPECT_EQ(a.UserName, "user1");
+    EXPECT_EQ(a.PrivateDataFolder, root + "appdata/Tarnwick Software/TarnwickContacts_Data/");
+    EXPECT_TRUE(QFileInfo(a.CommonDataFolder).isDir());
+    EXPECT_TRUE(QFileInfo(a.PrivateDataFolder).isDir());
+    // Readable by its user only, both levels.
+    EXPECT_EQ(FileMode(a.PrivateDataFolder), 0700);
+    EXPECT_EQ(FileMode(root + "appdata/Tarnwick Software"), 0700);
+}
+
+TEST_F(FoldersTest, WithoutApplicationDataFolderOrUserTheFallbackIsBuiltLevelByLevel) {
+    platform.env.appData = QStringLiteral("<bad>");
+    platform.env.user.clear();
+    QDir().mkpath(root + "homes");
+    ResolveFolders();
+    const QString expected =
+        root + "homes/All Users/.local/share/Tarnwick Software/TarnwickContacts_Data/";
+    EXPECT_EQ(app().PrivateDataFolder, expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(app().UserName, "");
+}
+
+TEST_F(FoldersTest, FallbackUsesTheUserName) {
+    platform.env.appData = QStringLiteral("<bad>");
+    QDir().mkpath(root + "homes");
+    ResolveFolders();
+    EXPECT_EQ(app().PrivateDataFolder,
+              root + "homes/user1/.local/share/Tarnwick Software/TarnwickContacts_Data/");
+}
+
+TEST_F(FoldersTest, FoldersGetOneSlashOnly) {
+    EXPECT_EQ(WithSlash("/"), "/");
+    EXPECT_EQ(WithSlash("/opt/tc"), "/opt/tc/");
+    EXPECT_EQ(WithSlash("/opt/tc/"), "/opt/tc/");
+    platform.env.program = root + "prog/";
+    ResolveFolders();
+    EXPECT_EQ(app().ProgramFolder, root + "prog/");
+}
+
+TEST_F(FoldersTest, MakeFolderCreatesOneLevelAndIgnoresFailures) {
+    MakeFolder(root + "one/");
+    EXPECT_TRUE(QFileInfo(root + "one").isDir());
+    MakeFolder(root + "one/"); // exists: ignored
+    MakeFolder(root + "missing/two/");
+    EXPECT_FALSE(QFileInfo(root + "missing").exists());
+}
+
+TEST_F(FoldersTest, VersionGate) {
+    ResolveFolders();
+    const QString verInf = app().PrivateDataFolder + "Ver.inf";
+    struct Case {
+        OsVersion v;
+        bool starts;
+    } cases[] = {{{5, 1}, true}, {{5, 0}, true}, {{4, 10}, true}, {{6, 0}, false}};
+    for (const Case& c : cases) {
+        platform.env.version = c.v;
+        EXPECT_EQ(VersionGateAllowsStart(), c.starts) << c.v.major << "." << c.v.minor;
+        EXPECT_FALSE(QFileInfo::exists(verInf));
+    }
+}
+
+TEST_F(FoldersTest, UnwritablePrivateFolderStopsAtTheVersionProbe) {
+    ResolveFolders();
+    const QString folder = app().PrivateDataFolder;
+    ::chmod(QFile::encodeName(root + "appdata").constData(), 0755);
+    ::chmod(QFile::encodeName(root + "appdata/Tarnwick Software").constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    const int code = RunUnprivileged([] {
+        try {
+            VersionGateAllowsStart();
+            return 1;
+        } catch (const ProgramEnded&) {
+            const auto& m = services().dialogs;
+            auto* d = static_cast<TestDialogs*>(m);
+            return d->messages.size() == 1 &&
+                           d->messages[0].text == QString::fromLatin1(kOpenFailureText)
+                       ? 0
+                       : 2;
+        }
+    });
+    if (code == -1) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(FoldersTest, AdministratorProbeAsksThePlatform) {
+    platform.env.admin = true;
+    EXPECT_TRUE(AdministratorProbe());
+    platform.env.admin = false;
+    EXPECT_FALSE(AdministratorProbe());
+}
