@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "QuitOnFirstPaint.h"
+
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    QuitOnFirstPaint quit;
     QLabel w(QStringLiteral("Hello"));
+    w.installEventFilter(&quit);
     w.resize(792, 546);
     w.show();
-    QTimer::singleShot(0, [] { QApplication::quit(); });
     return QApplication::exec();
 }

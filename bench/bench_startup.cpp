@@ -7,10 +7,15 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "QuitOnFirstPaint.h"
+
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     tw::LinuxPlatform platform;
+    QuitOnFirstPaint quit;
     std::unique_ptr<tw::Edit> window = tw::Main();
-    QTimer::singleShot(0, [] { QApplication::quit(); });
+    window->installEventFilter(&quit);
+    // A later start waits hidden: nothing to paint, the board is loaded.
+    if (!window->isVisible()) QTimer::singleShot(0, [] { QApplication::quit(); });
     return QApplication::exec();
 }

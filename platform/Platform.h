@@ -6,11 +6,15 @@
 #pragma once
 
 #include <QDateTime>
+#include <QIcon>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace tw {
 
@@ -54,6 +58,9 @@ public:
     virtual void message(const QString& text, const QString& title, MessageIcon icon) = 0;
     // Runs a modal form; returns its QDialog result code.
     virtual int runModal(QDialog& form) = 0;
+    // Pops up a menu of `items` at the pointer; returns the index of the item
+    // chosen, or -1 when the menu was closed without a choice.
+    virtual int popupMenu(const QStringList& items) = 0;
 };
 
 // Screen size and the twip scale.
@@ -97,6 +104,60 @@ public:
     std::function<void(bool& discard)> keyUpHook;
 };
 
+// An X window id (0 for none).
+using WindowId = quint64;
+
+// Top-level windows of the desktop, this program's and others'.
+class Windows {
+public:
+    virtual ~Windows() = default;
+    // The first top-level window, mapped or not, of any program, whose title
+    // is exactly `title`; 0 when there is none.
+    virtual WindowId findByTitle(const QString& title) = 0;
+    // Asks another copy of the program, owner of `window`, to show its main
+    // window in the normal state and bring it to the front.
+    virtual void askToShowNormal(WindowId window) = 0;
+    // Called when another copy asks this one to show itself.
+    std::function<void()> showRequested;
+    // The active window of the desktop; 0 when unknown.
+    virtual WindowId foreground() = 0;
+    // Asks for `w` to become the active window; returns once the desktop has
+    // answered (or after a short wait when it does not).
+    virtual void setForeground(QWidget* w) = 0;
+    // Puts `w` into the band of top-most windows or takes it out, keeping its
+    // place and size and without activating it.
+    virtual void setTopmost(QWidget* w, bool on) = 0;
+    virtual WindowId idOf(QWidget* w) = 0;
+};
+
+// The mouse pointer, in pixels of the screen.
+class Pointer {
+public:
+    virtual ~Pointer() = default;
+    virtual QPoint pos() = 0;
+    virtual void setPos(const QPoint& p) = 0;
+};
+
+// Synthesised key presses.
+class KeySender {
+public:
+    virtual ~KeySender() = default;
+    // Presses and releases a function key given by its key code (F2 = 113
+    // to F12 = 123), without waiting for it to arrive.
+    virtual void sendFunctionKey(int keyCode) = 0;
+};
+
+// The icon in the notification area. Mouse releases on it arrive as codes:
+// 514 for the left button, 517 for the right.
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    virtual void add(const QIcon& icon, const QString& tip) = 0;
+    virtual void remove() = 0;
+    virtual bool isShown() const = 0;
+    std::function<void(int code)> event;
+};
+
 struct Services {
     Environment* env = nullptr;
     Dialogs* dialogs = nullptr;
@@ -104,6 +165,10 @@ struct Services {
     Clock* clock = nullptr;
     Lifecycle* life = nullptr;
     KeyboardHook* hook = nullptr;
+    Windows* windows = nullptr;
+    Pointer* pointer = nullptr;
+    KeySender* keys = nullptr;
+    TrayIcon* tray = nullptr;
 };
 
 // The services in use; installed once by the program's entry point or a test.

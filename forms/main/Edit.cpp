@@ -186,6 +186,9 @@ void Edit::build() {
 void Edit::Form_Load() {
     setWindowIcon(AppIcon());
     setWindowTitle(app().InitialCaption);
+    // The window exists from here on, shown or not: another copy finds it by
+    // its caption even while it waits hidden in the tray.
+    (void)winId();
 }
 
 void Edit::AdjustForSmallFonts() {

@@ -1,7 +1,11 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -28,16 +32,25 @@ QString LinuxEnvironment::windowsFolder() const { return QStringLiteral("/etc/")
 
 QString LinuxEnvironment::specialFolder(int id) const {
     if (id != 26) return QStringLiteral("<bad>");
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (xdg.startsWith('/')) return xdg.endsWith('/') && xdg.size() > 1 ? xdg.chopped(1) : xdg;
-    QString home = qEnvironmentVariable("HOME");
-    if (!home.startsWith('/')) {
-        const passwd* pw = ::getpwuid(::geteuid());
-        home = pw && pw->pw_dir ? QString::fromLocal8Bit(pw->pw_dir) : QString();
+    QString folder = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!folder.startsWith('/')) {
+        QString home = qEnvironmentVariable("HOME");
+        if (!home.startsWith('/')) {
+            const passwd* pw = ::getpwuid(::geteuid());
+            home = pw && pw->pw_dir ? QString::fromLocal8Bit(pw->pw_dir) : QString();
+        }
+        if (!home.startsWith('/')) return QStringLiteral("<bad>");
+        folder = home + QStringLiteral("/.local/share");
     }
-    if (!home.startsWith('/')) return QStringLiteral("<bad>");
-    if (home.endsWith('/')) home.chop(1);
-    return home + QStringLiteral("/.local/share");
+    while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    // The user's data folder may not exist yet in a new account; it is
+    // created private to the user, as the desktop's base-directory rules ask.
+    if (!QFileInfo(folder).isDir()) {
+        const mode_t old = ::umask(077);
+        QDir().mkpath(folder);
+        ::umask(old);
+    }
+    return folder;
 }
 
 QString LinuxEnvironment::homesFolder() const { return QStringLiteral("/home/"); }
@@ -82,6 +95,13 @@ void LinuxDialogs::message(const QString& text, const QString& title, MessageIco
 }
 
 int LinuxDialogs::runModal(QDialog& form) { return form.exec(); }
+
+int LinuxDialogs::popupMenu(const QStringList& items) {
+    QMenu menu;
+    for (const QString& item : items) menu.addAction(item);
+    QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? int(menu.actions().indexOf(chosen)) : -1;
+}
 
 double LinuxScreen::twipsPerPixelX() const {
     QScreen* s = PrimaryScreen();

@@ -23,6 +23,7 @@ class LinuxDialogs : public Dialogs {
 public:
     void message(const QString& text, const QString& title, MessageIcon icon) override;
     int runModal(QDialog& form) override;
+    int popupMenu(const QStringList& items) override;
 };
 
 class LinuxScreen : public Screen {

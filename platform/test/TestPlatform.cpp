@@ -1,6 +1,8 @@
 #include "platform/test/TestPlatform.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QWidget>
 #include <QTimer>
 #include <sys/stat.h>
 
@@ -29,8 +31,31 @@ int TestDialogs::runModal(QDialog& form) {
     return result != 0 ? result : code;
 }
 
+WindowId TestWindows::findByTitle(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == title && w->testAttribute(Qt::WA_WState_Created)) return idOf(w);
+    for (const auto& [id, t] : titles)
+        if (t == title) return id;
+    return 0;
+}
+
+void TestWindows::setForeground(QWidget* w) {
+    calls << QStringLiteral("foreground");
+    if (grantForeground) active = idOf(w);
+}
+
+void TestWindows::setTopmost(QWidget*, bool on) {
+    calls << (on ? QStringLiteral("topmost") : QStringLiteral("not topmost"));
+}
+
+WindowId TestWindows::idOf(QWidget* w) {
+    // Made-up ids for the program's own windows, apart from the titles' ids.
+    return w ? 0x100000 + reinterpret_cast<quintptr>(w) % 0xFFFFF : 0;
+}
+
 TestPlatform::TestPlatform() {
-    installServices({&env, &dialogs, &screen, &clock, &life, &hook});
+    installServices(
+        {&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys, &tray});
 }
 
 TestPlatform::~TestPlatform() { installServices({}); }

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <map>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -55,10 +56,21 @@ public:
     std::deque<std::function<int(QDialog&)>> scripts;
     QStringList unanswered;
 
+    // Answers of popupMenu, in order; -1 (closed) when none is left.
+    std::deque<int> menuChoices;
+    std::vector<QStringList> menus;
+
     void message(const QString& text, const QString& title, MessageIcon icon) override {
         messages.push_back({text, title, icon});
     }
     int runModal(QDialog& form) override;
+    int popupMenu(const QStringList& items) override {
+        menus.push_back(items);
+        if (menuChoices.empty()) return -1;
+        int c = menuChoices.front();
+        menuChoices.pop_front();
+        return c;
+    }
 };
 
 class TestScreen : public Screen {
@@ -96,6 +108,55 @@ public:
     void setKey(int32_t code) override { ops << QStringLiteral("key %1").arg(code); }
 };
 
+// A desktop of made-up windows: titles by id, a settable foreground, and a
+// record of every request.
+class TestWindows : public Windows {
+public:
+    std::map<WindowId, QString> titles;
+    WindowId active = 0;
+    // Whether setForeground succeeds; when false the foreground stays.
+    bool grantForeground = true;
+    std::vector<WindowId> askedToShow;
+    QStringList calls;
+
+    WindowId findByTitle(const QString& title) override;
+    void askToShowNormal(WindowId window) override { askedToShow.push_back(window); }
+    WindowId foreground() override { return active; }
+    void setForeground(QWidget* w) override;
+    void setTopmost(QWidget* w, bool on) override;
+    WindowId idOf(QWidget* w) override;
+};
+
+class TestPointer : public Pointer {
+public:
+    QPoint at;
+    QPoint pos() override { return at; }
+    void setPos(const QPoint& p) override { at = p; }
+};
+
+class TestKeySender : public KeySender {
+public:
+    std::vector<int> sent;
+    void sendFunctionKey(int keyCode) override { sent.push_back(keyCode); }
+};
+
+class TestTrayIcon : public TrayIcon {
+public:
+    bool shown = false;
+    QString tip;
+    QStringList calls;
+    void add(const QIcon&, const QString& t) override {
+        shown = true;
+        tip = t;
+        calls << QStringLiteral("add");
+    }
+    void remove() override {
+        shown = false;
+        calls << QStringLiteral("remove");
+    }
+    bool isShown() const override { return shown; }
+};
+
 // All test services, installed for the lifetime of the object.
 class TestPlatform {
 public:
@@ -108,6 +169,10 @@ public:
     TestClock clock;
     TestLifecycle life;
     TestKeyboardHook hook;
+    TestWindows windows;
+    TestPointer pointer;
+    TestKeySender keys;
+    TestTrayIcon tray;
 };
 
 } // namespace tw

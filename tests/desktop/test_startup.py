@@ -1,0 +1,76 @@
+"""The built program starts on a real X server and keeps its files."""
+import os
+import struct
+import unittest
+
+from harness import Program, TITLE_RE, run, wait_for
+
+
+def data_folder(p):
+    """Where this account keeps the contacts: the common folder when the
+    settings say so (an account that may write the system folder)."""
+    ini = open(os.path.join(p.private, "Dial.ini"), "rb").read()
+    location = struct.unpack_from("<h", ini, 34)[0]
+    return p.common if location == 1 else p.private
+
+
+class FirstStart(unittest.TestCase):
+    def setUp(self):
+        self.p = Program()
+        self.addCleanup(self.p.cleanup)
+
+    def test_creates_its_files_and_shows_the_board_centred(self):
+        self.p.start()
+        windows = wait_for(lambda: self.p.windows(visible_only=True))
+        self.assertTrue(windows, "no visible main window")
+        self.assertRegex(self.p.title(windows[0]), TITLE_RE)
+
+        ini = open(os.path.join(self.p.private, "Dial.ini"), "rb").read()
+        self.assertEqual(len(ini), 36)
+        fields = struct.unpack("<ii14h", ini)
+        location = fields[-1]
+        expected = [0, 0, 0, 0, 1, 2] + [0] * 9 + [location]
+        self.assertEqual(list(fields), expected)
+        self.assertIn(location, (0, 1))
+
+        folder = data_folder(self.p)
+        names = open(os.path.join(folder, "Groupnames.dat"), "rb").read()
+        self.assertEqual(names, (b" " * 60 + b"\0\0\0\0" + b"\xff\xff\xff\0") * 100)
+        blank = b"\xff\xff\xff\0" + b" " * 180 + b"\xff\xff\xff\0" * 25 + b" " * 4500
+        for g in range(3):
+            data = open(os.path.join(folder, f"Group{g}.dat"), "rb").read()
+            self.assertEqual(data, blank * 30, f"Group{g}.dat")
+        self.assertFalse(os.path.exists(os.path.join(folder, "Group3.dat")))
+        self.assertEqual(os.stat(self.p.private).st_mode & 0o777, 0o700)
+
+        # Centred on the 1280 x 1024 screen (within the frame's size).
+        geo = run("xdotool", "getwindowgeometry", str(windows[0])).stdout
+        pos = geo.split("Position: ")[1].split()[0]
+        x, y = (int(v) for v in pos.split(","))
+        self.assertLess(abs(x - (1280 - 792) // 2), 16, geo)
+        self.assertLess(abs(y - (1024 - 546) // 2), 40, geo)
+
+    def test_reads_contacts_written_by_another_program(self):
+        # A data folder made by hand before the first start.
+        self.p.start()
+        wait_for(lambda: self.p.windows(visible_only=True))
+        folder = data_folder(self.p)
+        self.p.stop()
+        record = bytearray(b"\xff\xff\xff\0" + b" " * 180 + b"\xff\xff\xff\0" * 25 + b" " * 4500)
+        record[0:4] = struct.pack("<i", 0x00C0FFC0)
+        record[4:64] = b"Ann Example".ljust(60)
+        with open(os.path.join(folder, "Group1.dat"), "r+b") as f:
+            f.seek(4784 * 3)
+            f.write(record)
+        with open(os.path.join(folder, "Groupnames.dat"), "r+b") as f:
+            f.seek(68 * 2)
+            f.write(b"  Friends".ljust(60) + struct.pack("<hhi", 1, 1, 0x00FF8080))
+        # A later start waits in the tray: hidden, but there.
+        self.p.start()
+        self.assertTrue(wait_for(lambda: self.p.windows()), "no main window at all")
+        self.assertFalse(self.p.windows(visible_only=True), "a later start must start minimised")
+        self.assertEqual(len(open(os.path.join(folder, "Group1.dat"), "rb").read()), 30 * 4784)
+
+
+if __name__ == "__main__":
+    unittest.main()
