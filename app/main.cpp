@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick Contacts"));
+    // The program lives on in the tray when its window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
     tw::LinuxPlatform platform;
     std::unique_ptr<tw::Edit> window = tw::Main();

@@ -39,6 +39,12 @@ struct AppState {
     int CaptionHeight = 0;
     QString InitialCaption;
 
+    // The contact open in the editor (column 1 to 3, slot 0 to 29), and 1
+    // while the editor is loaded.
+    int16_t EditorTargetColumn = 0;
+    int16_t EditorTargetSlot = 0;
+    int16_t EditorOpen = 0;
+
     ContactRecord BlankContact;
     GroupNameRecord BlankGroupName;
     ContactRecord ContactBuffer;

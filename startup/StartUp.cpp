@@ -13,7 +13,16 @@ namespace tw {
 
 void CheckSingleInstance() {
     const QDateTime now = services().clock->now();
-    app().InitialCaption = CaptionFor(FormatClock(now));
+    const QString caption = CaptionFor(FormatClock(now));
+    if (Windows* win = services().windows) {
+        WindowId other = win->findByTitle(caption);
+        if (other == 0) other = win->findByTitle(EarlierCaption(now));
+        if (other != 0) {
+            win->askToShowNormal(other);
+            EndProgram(0);
+        }
+    }
+    app().InitialCaption = caption;
 }
 
 std::unique_ptr<Edit> Main() {
@@ -48,6 +57,8 @@ std::unique_ptr<Edit> Main() {
 
     window->move(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop));
 
+    if (TrayIcon* tray = services().tray) tray->add(AppIcon(), QStringLiteral("Dialer"));
+
     if (a.DialogValue == 1) {
         const QSize outer = window->outerSizeTwips();
         const int top = (screen.heightTwips() - outer.height()) / 2;
@@ -58,11 +69,12 @@ std::unique_ptr<Edit> Main() {
         window->show();
     } else {
         // Minimised means hidden, with only the tray icon left.
-        window->setMinimizedToTray(true);
         a.DialogValue = 0;
+        window->Minimize();
     }
 
     ConfigureHook(*services().hook, a.Settings.FunctionKey);
+    window->Timer1.start();
     return window;
 }
 

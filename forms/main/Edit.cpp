@@ -1,6 +1,7 @@
 #include "forms/main/Edit.h"
 
 #include "forms/Twips.h"
+#include "forms/main/EdgeForm.h"
 #include "startup/AppState.h"
 
 #include <QFrame>
@@ -88,10 +89,12 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
                    Qt::MSWindowsFixedSizeDialogHint);
     build();
     board().view = this;
+    connectServices();
 }
 
 Edit::~Edit() {
     if (board().view == this) board().view = nullptr;
+    delete edge_;
 }
 
 void Edit::build() {

@@ -2,10 +2,13 @@
 // quick-help panel, the trash area and the command buttons.
 #pragma once
 
+#include "platform/Platform.h"
 #include "storage/Board.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -13,6 +16,8 @@ class QFrame;
 class QLineEdit;
 
 namespace tw {
+
+class EdgeForm;
 
 class Edit : public QWidget, public BoardView {
     Q_OBJECT
@@ -27,9 +32,48 @@ public:
     // Shows the quick-help panel, or the Minimize button in its place.
     void ShowHelpPanel(bool on);
 
-    // Window state as the program sees it: minimised means hidden in the tray.
+    // Window state as the program sees it: minimised means hidden, with only
+    // the tray icon left; restoring shows the window again.
     bool isMinimizedToTray() const { return minimized_; }
     void setMinimizedToTray(bool m) { minimized_ = m; }
+    void Minimize();
+    void Restore();
+    void Form_Resize();
+
+    // Activation and the clock.
+    void Timer1_Timer();
+    void TimerHook_Timer();
+    void TimerEdge_Timer();
+    void TimerEdgeOff_Timer();
+    void Hook_KeyDownHook(bool& discard);
+    void Hook_KeyUpHook(bool& discard);
+    // The tray icon's mouse events (514 left release, 517 right release).
+    void Form_MouseMove(int trayCode);
+    void mnuClose_Click();
+    void mnuCloseMenu_Click() {}
+    void MinimizeBtn_MouseUp();
+    void WinBtn_MouseUp();
+    void Form_KeyUp(int keyCode);
+    // Another copy asked this one to come forward.
+    void ShowRequested();
+    // True when id is one of the program's own windows.
+    bool IsProgramWindow(WindowId id) const;
+    EdgeForm* edgeForm() const;
+
+    QTimer Timer1;
+    QTimer TimerHook;
+    QTimer TimerEdge;
+    QTimer TimerEdgeOff;
+
+    int16_t ClockTicks = 0;
+    QString LastClockText;
+    int16_t ExitRequested = 0;
+    WindowId LastForeground = 0;
+    WindowId ClickForeground = 0;
+    int16_t ActivationRetries = 0;
+
+    // Unloads the open contact editor, which saves its contact.
+    std::function<void()> unloadEditor;
 
     // Outer size in twips, caption and border included when known.
     QSize outerSizeTwips() const;
@@ -67,13 +111,22 @@ public:
     void headChanged(int column) override;
     void detailsChanged() override;
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void build();
+    void connectServices();
+    void unloadEdgeForm();
 
     std::array<QFrame*, 3> frames_{};
     std::array<QLabel*, 3> heads_{};
     std::array<std::array<QLabel*, 30>, 3> slots_{};
     bool minimized_ = false;
+    bool systemClosing_ = false;
+    EdgeForm* edge_ = nullptr;
+    QRect edgeTwips_;
 };
 
 // The application's icon.

@@ -145,7 +145,8 @@ void LinuxLifecycle::endProgram(int code) {
 }
 
 LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
-    installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get()});
+    installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
+                     &keys_, &tray_});
 }
 
 LinuxPlatform::~LinuxPlatform() { installServices({}); }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/LinuxTrayIcon.h"
+#include "platform/linux/X11Desktop.h"
 
 #include <memory>
 
@@ -59,6 +61,10 @@ private:
     LinuxClock clock_;
     LinuxLifecycle life_;
     std::unique_ptr<KeyboardHook> hook_;
+    LinuxWindows windows_;
+    LinuxPointer pointer_;
+    LinuxKeySender keys_;
+    LinuxTrayIcon tray_;
 };
 
 // The key watch on the X server; see LinuxKeyboardHook.cpp.

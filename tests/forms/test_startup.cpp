@@ -60,9 +60,9 @@ TEST_F(StartUpTest, FirstStartAsAdministratorCreatesEverythingAndCentres) {
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(window->PalHead(c)->text(), "Untitled Group");
     EXPECT_TRUE(window->Helpframe->isVisibleTo(window.get()));
     EXPECT_FALSE(window->MinimizeBtn->isVisibleTo(window.get()));
-    // Centred on the screen of 800 x 800 pixels; the frame is not known
-    // before the window is first shown.
-    EXPECT_EQ(window->pos(), QPoint((800 - window->width()) / 2, (800 - window->height()) / 2));
+    // Centred on the screen of 800 x 800 pixels, frame included.
+    const QRect frame = window->frameGeometry();
+    EXPECT_EQ(window->pos(), QPoint((800 - frame.width()) / 2, (800 - frame.height()) / 2));
     EXPECT_EQ(app().DialogValue, 0);
     // Step 12 ran: 15 twips a pixel.
     EXPECT_EQ(TwipsOf(window->Pal(1, 0)).y(), 402);

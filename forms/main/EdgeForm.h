@@ -1,0 +1,27 @@
+// The small "Dialer" button that comes up at a screen edge.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+
+namespace tw {
+
+class EdgeForm : public QWidget {
+    Q_OBJECT
+public:
+    EdgeForm();
+    ~EdgeForm() override;
+
+    QPushButton* WinBtn = nullptr;
+    // Raised on a mouse release on the button (any button).
+    std::function<void()> winBtnMouseUp;
+    // Raised when the form goes away.
+    std::function<void()> unloaded;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+} // namespace tw

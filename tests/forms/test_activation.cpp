@@ -1,0 +1,270 @@
+// The main window in the background: the clock timer, the activation key,
+// the tray icon, the edge button, minimising and closing.
+#include "forms/Twips.h"
+#include "forms/main/EdgeForm.h"
+#include "forms/main/Edit.h"
+#include "startup/Clock.h"
+#include "startup/StartUp.h"
+#include "support/Fixtures.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+constexpr WindowId kOtherApp = 0x5000001;
+
+class ActivationTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        app().Settings.FunctionKey = 5;
+        LoadBoard();
+        window = std::make_unique<Edit>();
+        window->Form_Load();
+        window->Restore();
+        platform.windows.active = kOtherApp;
+        platform.tray.calls.clear();
+    }
+    WindowId self() { return platform.windows.idOf(window.get()); }
+    std::unique_ptr<Edit> window;
+};
+
+} // namespace
+
+TEST_F(ActivationTest, KeyBringsTheMinimisedWindowForward) {
+    window->Minimize();
+    ASSERT_FALSE(window->isVisible());
+    window->TimerHook_Timer();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimizedToTray());
+    EXPECT_EQ(platform.windows.calls, QStringList({"topmost", "foreground", "not topmost"}));
+    EXPECT_EQ(platform.windows.active, self());
+    EXPECT_EQ(window->LastForeground, self());
+    EXPECT_EQ(window->ActivationRetries, 0);
+    EXPECT_TRUE(platform.keys.sent.empty());
+}
+
+TEST_F(ActivationTest, KeyMinimisesTheWindowWhenItIsInFront) {
+    platform.windows.active = self();
+    window->TimerHook_Timer();
+    EXPECT_TRUE(window->isMinimizedToTray());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(platform.windows.calls.isEmpty());
+}
+
+TEST_F(ActivationTest, KeyDoesNothingWhileAnotherWindowOfTheProgramIsInFront) {
+    QDialog dialog(window.get());
+    dialog.show();
+    platform.windows.active = platform.windows.idOf(&dialog);
+    window->TimerHook_Timer();
+    EXPECT_FALSE(window->isMinimizedToTray());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(platform.windows.calls.isEmpty());
+}
+
+TEST_F(ActivationTest, RefusedForegroundResendsTheKeyFiveTimesThenStops) {
+    platform.windows.grantForeground = false;
+    for (int attempt = 1; attempt <= 8; ++attempt) window->TimerHook_Timer();
+    EXPECT_EQ(platform.keys.sent, std::vector<int>(5, 116));
+    EXPECT_EQ(window->ActivationRetries, 8);
+    // A success resets the count; the next refusal resends again.
+    platform.windows.grantForeground = true;
+    window->TimerHook_Timer();
+    EXPECT_EQ(window->ActivationRetries, 0);
+    platform.windows.grantForeground = false;
+    platform.windows.active = kOtherApp;
+    window->TimerHook_Timer();
+    EXPECT_EQ(platform.keys.sent.size(), 6u);
+}
+
+TEST_F(ActivationTest, WithoutAnActivationKeyNothingIsResent) {
+    app().Settings.FunctionKey = 1;
+    platform.windows.grantForeground = false;
+    window->TimerHook_Timer();
+    EXPECT_TRUE(platform.keys.sent.empty());
+    EXPECT_EQ(window->ActivationRetries, 1);
+}
+
+TEST_F(ActivationTest, HookEventsAreSwallowedAndTheReleaseStartsTheActivation) {
+    bool discard = false;
+    platform.hook.keyDownHook(discard);
+    EXPECT_TRUE(discard);
+    EXPECT_FALSE(window->TimerHook.isActive());
+    discard = false;
+    platform.hook.keyUpHook(discard);
+    EXPECT_TRUE(discard);
+    EXPECT_TRUE(window->TimerHook.isActive());
+    EXPECT_EQ(window->TimerHook.interval(), 100);
+}
+
+TEST_F(ActivationTest, TrayLeftClickTogglesTheWindow) {
+    // The window was active before the click and the click left the
+    // foreground where it was: the click minimises.
+    platform.windows.active = kOtherApp;
+    window->LastForeground = self();
+    platform.tray.event(514);
+    EXPECT_EQ(window->ClickForeground, kOtherApp);
+    EXPECT_TRUE(window->TimerHook.isActive());
+    window->TimerHook_Timer();
+    EXPECT_TRUE(window->isMinimizedToTray());
+    // Clicked again from another application: it comes back.
+    platform.tray.event(514);
+    window->TimerHook_Timer();
+    EXPECT_FALSE(window->isMinimizedToTray());
+    EXPECT_EQ(platform.windows.active, self());
+}
+
+TEST_F(ActivationTest, TrayMenuCloseEndsWithinATickAndCancelDoesNothing) {
+    platform.dialogs.menuChoices = {1};
+    platform.tray.event(517);
+    ASSERT_EQ(platform.dialogs.menus.size(), 1u);
+    EXPECT_EQ(platform.dialogs.menus[0], QStringList({"Close", "Cancel"}));
+    EXPECT_EQ(window->ExitRequested, 0);
+    platform.tray.event(517); // closed without a choice
+    EXPECT_EQ(window->ExitRequested, 0);
+
+    platform.dialogs.menuChoices = {0};
+    platform.tray.event(517);
+    EXPECT_FALSE(platform.tray.shown);
+    EXPECT_EQ(window->ExitRequested, 1);
+    bool editorUnloaded = false;
+    app().EditorOpen = 1;
+    window->unloadEditor = [&] { editorUnloaded = true; };
+    EXPECT_THROW(window->Timer1_Timer(), ProgramEnded);
+    EXPECT_TRUE(editorUnloaded);
+}
+
+TEST_F(ActivationTest, CloseBoxAndMinimizeButtonHideIntoTheTray) {
+    window->show();
+    window->close();
+    EXPECT_TRUE(window->isMinimizedToTray());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(platform.tray.calls, QStringList({"remove", "add"}));
+    EXPECT_TRUE(platform.tray.shown);
+    EXPECT_EQ(platform.tray.tip, "Dialer");
+
+    window->Restore();
+    window->ShowHelpPanel(false);
+    QTest::mouseClick(window->MinimizeBtn, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isMinimizedToTray());
+}
+
+TEST_F(ActivationTest, F1ShowsTheHelpPanelInPlaceOfTheMinimizeButton) {
+    window->ShowHelpPanel(false);
+    window->activateWindow();
+    QTest::keyClick(window->Holdfocus, Qt::Key_F1);
+    EXPECT_TRUE(window->Helpframe->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->MinimizeBtn->isVisibleTo(window.get()));
+    EXPECT_EQ(app().Settings.HelpOff, 0);
+}
+
+TEST_F(ActivationTest, ClockTimerKeepsCaptionAndPositionAndWatchesForCopies) {
+    platform.clock.when = QDateTime(QDate(2004, 12, 22), QTime(13, 40));
+    window->move(300, 200);
+    for (int tick = 1; tick <= 5; ++tick) window->Timer1_Timer();
+    // Position saved within a second, in twips.
+    const SettingsRecord onDisk = SettingsRecord::fromBytes(ReadBytes(data("Dial.ini")));
+    EXPECT_EQ(onDisk.WindowLeft, 4500);
+    EXPECT_EQ(onDisk.WindowTop, 3000);
+    EXPECT_NE(window->windowTitle(), CaptionFor("Wednesday  22nd Dec 04   1:40"));
+    window->Timer1_Timer(); // the sixth tick looks at the clock
+    EXPECT_EQ(window->windowTitle(), CaptionFor("Wednesday  22nd Dec 04   1:40"));
+    EXPECT_TRUE(window->Timer1.isActive());
+
+    // Not saved while minimised.
+    window->Minimize();
+    window->move(10, 10);
+    window->Timer1_Timer();
+    EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).WindowLeft, 4500);
+
+    // Another window with this caption ends the program.
+    platform.windows.titles[0x7000001] = window->windowTitle();
+    EXPECT_THROW(window->Timer1_Timer(), ProgramEnded);
+}
+
+TEST_F(ActivationTest, EdgeWatchRunsOnlyWhileAnotherProgramIsInFront) {
+    platform.windows.active = self();
+    window->Timer1_Timer();
+    EXPECT_FALSE(window->TimerEdge.isActive());
+    platform.windows.active = kOtherApp;
+    window->Timer1_Timer();
+    EXPECT_TRUE(window->TimerEdge.isActive());
+    platform.windows.active = self();
+    window->Minimize();
+    window->Timer1_Timer();
+    EXPECT_TRUE(window->TimerEdge.isActive());
+}
+
+TEST_F(ActivationTest, EdgeButtonComesUpAtTheEdgeAndGoesWhenLeft) {
+    platform.screen.width = 1024 * 15;
+    platform.screen.height = 768 * 15;
+    app().Settings.EdgeTop = 1;
+    window->Minimize();
+    platform.pointer.at = QPoint(106, 0);
+    window->TimerEdge.start();
+    window->TimerEdge_Timer();
+    EXPECT_EQ(window->edgeForm(), nullptr);
+    EXPECT_FALSE(window->TimerEdge.isActive());
+
+    platform.pointer.at = QPoint(107, 0);
+    window->TimerEdge_Timer();
+    EdgeForm* edge = window->edgeForm();
+    ASSERT_NE(edge, nullptr);
+    EXPECT_TRUE(edge->isVisible());
+    EXPECT_EQ(edge->pos(), QPoint(PxX(1605 - 528), 0));
+    EXPECT_EQ(edge->WinBtn->text(), "Dialer");
+    EXPECT_TRUE(platform.windows.calls.contains("topmost"));
+    EXPECT_TRUE(window->TimerEdgeOff.isActive());
+
+    platform.pointer.at = QPoint(107, 29); // 435 twips: within 100 of the button
+    window->TimerEdgeOff_Timer();
+    EXPECT_NE(window->edgeForm(), nullptr);
+    platform.pointer.at = QPoint(107, 30); // 450 twips: gone
+    window->TimerEdgeOff_Timer();
+    EXPECT_EQ(window->edgeForm(), nullptr);
+    EXPECT_FALSE(window->TimerEdgeOff.isActive());
+}
+
+TEST_F(ActivationTest, EdgeButtonClickRestoresTheWindow) {
+    app().Settings.EdgeLeft = 1;
+    window->Minimize();
+    platform.pointer.at = QPoint(0, 300);
+    window->TimerEdge_Timer();
+    ASSERT_NE(window->edgeForm(), nullptr);
+    QTest::mouseClick(window->edgeForm()->WinBtn, Qt::RightButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isMinimizedToTray());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->edgeForm(), nullptr);
+}
+
+TEST_F(ActivationTest, AnotherCopyAskingBringsTheWindowForward) {
+    window->Minimize();
+    platform.windows.showRequested();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(platform.windows.active, self());
+}
+
+using SingleInstanceTest = DataTest;
+
+TEST_F(SingleInstanceTest, FindsTheRunningCopyByItsCaptionOrTheMinuteBefore) {
+    platform.clock.when = QDateTime(QDate(2004, 2, 1), QTime(9, 0));
+    CheckSingleInstance();
+    EXPECT_EQ(app().InitialCaption, CaptionFor("Sunday  1st Feb 04   9:00"));
+    EXPECT_TRUE(platform.windows.askedToShow.empty());
+
+    platform.windows.titles[0x4000010] = CaptionFor("Sunday  1st Feb 04   8:59");
+    EXPECT_THROW(CheckSingleInstance(), ProgramEnded);
+    EXPECT_EQ(platform.windows.askedToShow, std::vector<WindowId>{0x4000010});
+
+    platform.windows.titles[0x4000020] = CaptionFor("Sunday  1st Feb 04   9:00");
+    EXPECT_THROW(CheckSingleInstance(), ProgramEnded);
+    EXPECT_EQ(platform.windows.askedToShow.back(), WindowId(0x4000020));
+}
