@@ -51,7 +51,7 @@ bool g_saidTaken = false;
 bool g_saidNoKey = false;
 
 class LinuxKeyboardHook : public KeyboardHook, public QAbstractNativeEventFilter {
-public:
+  public:
     LinuxKeyboardHook() {
         if (qGuiApp) qGuiApp->installNativeEventFilter(this);
     }
@@ -88,11 +88,10 @@ public:
         return true;
     }
 
-private:
+  private:
     // Grabs the key that mode and key ask for, and lets go of any other.
     void update() {
-        const uint8_t wanted =
-            mode_ == 2 ? x11::KeycodeOf(x11::FunctionKeysym(key_)) : uint8_t(0);
+        const uint8_t wanted = mode_ == 2 ? x11::KeycodeOf(x11::FunctionKeysym(key_)) : uint8_t(0);
         if (mode_ == 2 && key_ != 0 && wanted == 0)
             x11::SayOnce(g_saidNoKey, "the activation key (key code " + QByteArray::number(key_) +
                                           ") is not on this keyboard");
@@ -108,8 +107,8 @@ private:
         const uint16_t variants = modifierVariants(c);
         std::vector<xcb_void_cookie_t> cookies;
         for (uint16_t mods : std::span(variantMods_.data(), variants))
-            cookies.push_back(xcb_grab_key_checked(c, 0, root, mods, keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(c, 0, root, mods, keycode, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC));
         bool taken = false;
         for (xcb_void_cookie_t cookie : cookies) {
             Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie), &std::free);

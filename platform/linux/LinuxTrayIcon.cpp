@@ -53,6 +53,8 @@ void LinuxTrayIcon::remove() {
     if (icon_) icon_->hide();
 }
 
-bool LinuxTrayIcon::isShown() const { return icon_ && icon_->isVisible(); }
+bool LinuxTrayIcon::isShown() const {
+    return icon_ && icon_->isVisible();
+}
 
 } // namespace tw

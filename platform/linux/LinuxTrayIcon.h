@@ -14,7 +14,7 @@ namespace tw {
 // button when it goes down; the codes follow in the next turn of the event
 // loop. No context menu is set on the icon: the program pops up its own.
 class LinuxTrayIcon : public TrayIcon {
-public:
+  public:
     LinuxTrayIcon();
     ~LinuxTrayIcon() override;
 
@@ -22,7 +22,7 @@ public:
     void remove() override;
     bool isShown() const override;
 
-private:
+  private:
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
-#include <cstring>
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
@@ -25,7 +25,9 @@ namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T> Reply<T> Own(T* reply) { return Reply<T>(reply, &std::free); }
+template <typename T> Reply<T> Own(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
 
 // The message another copy sends to ask this one to show itself.
 constexpr const char* kShowAtom = "_TARNWICK_SHOW";
@@ -49,10 +51,10 @@ struct TitleCookies {
 
 TitleCookies AskTitle(xcb_connection_t* c, xcb_window_t window) {
     constexpr uint32_t kMaxWords = 1024; // titles longer than 4 KiB never match
-    return {xcb_get_property(c, 0, window, x11::Atom("_NET_WM_NAME"), x11::Atom("UTF8_STRING"), 0,
-                             kMaxWords),
-            xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                             kMaxWords)};
+    return {
+        xcb_get_property(c, 0, window, x11::Atom("_NET_WM_NAME"), x11::Atom("UTF8_STRING"), 0,
+                         kMaxWords),
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxWords)};
 }
 
 // Collects the replies of AskTitle; nothing when neither name is set.
@@ -92,8 +94,8 @@ bool WindowManagerSupports(xcb_connection_t* c, const char* atom) {
     return std::find(atoms, atoms + n, wanted) != atoms + n;
 }
 
-void SendClientMessage(xcb_connection_t* c, xcb_window_t to, uint32_t eventMask,
-                       xcb_window_t about, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+void SendClientMessage(xcb_connection_t* c, xcb_window_t to, uint32_t eventMask, xcb_window_t about,
+                       xcb_atom_t type, std::initializer_list<uint32_t> data) {
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
@@ -173,8 +175,8 @@ uint32_t Atom(const char* name) {
 }
 
 uint32_t FunctionKeysym(int keyCode) {
-    constexpr int kF1 = 112;  // Windows VK_F1
-    constexpr int kF24 = 135; // Windows VK_F24
+    constexpr int kF1 = 112;           // Windows VK_F1
+    constexpr int kF24 = 135;          // Windows VK_F24
     constexpr uint32_t kXkF1 = 0xffbe; // XK_F1; XK_F1 to XK_F24 run in order
     return keyCode >= kF1 && keyCode <= kF24 ? kXkF1 + uint32_t(keyCode - kF1) : 0;
 }
@@ -313,13 +315,16 @@ void LinuxWindows::setTopmost(QWidget* w, bool on) {
         return;
     }
     if (!WindowManagerSupports(c, "_NET_WM_STATE_ABOVE"))
-        x11::SayOnce(g_saidNoAbove, "the window manager has no top-most band (_NET_WM_STATE_ABOVE)");
+        x11::SayOnce(g_saidNoAbove,
+                     "the window manager has no top-most band (_NET_WM_STATE_ABOVE)");
     SendClientMessage(c, static_cast<xcb_window_t>(x11::Root()),
                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, id,
                       state, {on ? kStateAdd : kStateRemove, above, 0, kSourceApplication, 0});
 }
 
-WindowId LinuxWindows::idOf(QWidget* w) { return w ? w->winId() : 0; }
+WindowId LinuxWindows::idOf(QWidget* w) {
+    return w ? w->winId() : 0;
+}
 
 bool LinuxWindows::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t" || !message) return false;
@@ -346,9 +351,13 @@ bool LinuxWindows::nativeEventFilter(const QByteArray& eventType, void* message,
     }
 }
 
-QPoint LinuxPointer::pos() { return QCursor::pos(); }
+QPoint LinuxPointer::pos() {
+    return QCursor::pos();
+}
 
-void LinuxPointer::setPos(const QPoint& p) { QCursor::setPos(p); }
+void LinuxPointer::setPos(const QPoint& p) {
+    QCursor::setPos(p);
+}
 
 void LinuxKeySender::sendFunctionKey(int keyCode) {
     xcb_connection_t* c = x11::Connection();
@@ -360,8 +369,8 @@ void LinuxKeySender::sendFunctionKey(int keyCode) {
     }
     const uint8_t code = x11::KeycodeOf(x11::FunctionKeysym(keyCode));
     if (code == 0) {
-        x11::SayOnce(g_saidNoKey, "no key on this keyboard gives key code " +
-                                      QByteArray::number(keyCode));
+        x11::SayOnce(g_saidNoKey,
+                     "no key on this keyboard gives key code " + QByteArray::number(keyCode));
         return;
     }
     xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

@@ -43,7 +43,7 @@ uint8_t KeycodeOf(uint32_t keysym);
 } // namespace x11
 
 class LinuxWindows : public Windows, public QAbstractNativeEventFilter {
-public:
+  public:
     LinuxWindows();
 
     WindowId findByTitle(const QString& title) override;
@@ -57,7 +57,7 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-private:
+  private:
     // Owns the queued calls of showRequested; they die with it.
     QObject context_;
     // Set while setForeground waits; quit when the active window changes.
@@ -65,7 +65,7 @@ private:
 };
 
 class LinuxPointer : public Pointer {
-public:
+  public:
     QPoint pos() override;
     void setPos(const QPoint& p) override;
 };
@@ -74,7 +74,7 @@ public:
 // them as if typed, so they reach passive grabs (the program's own key watch
 // included) and the focused window.
 class LinuxKeySender : public KeySender {
-public:
+  public:
     void sendFunctionKey(int keyCode) override;
 };
 
