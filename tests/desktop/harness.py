@@ -2,6 +2,7 @@
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -24,6 +25,41 @@ def wait_for(predicate, timeout=15.0, step=0.05):
             return value
         time.sleep(step)
     return predicate()
+
+
+def active_window():
+    out = run("xdotool", "getactivewindow", check=False).stdout.strip()
+    return int(out) if out else 0
+
+
+class Witness:
+    """Another application: a window that logs every key it receives."""
+
+    def __init__(self, name="witness"):
+        self.log = tempfile.NamedTemporaryFile(prefix="tw-xev-", delete=False)
+        self.proc = subprocess.Popen(["xev", "-name", name, "-geometry", "300x200+50+500"],
+                                     stdout=self.log, stderr=subprocess.DEVNULL)
+        found = wait_for(lambda: run("xdotool", "search", "--name", f"^{name}$",
+                                     check=False).stdout.split())
+        if not found:
+            raise RuntimeError("the witness window did not appear")
+        self.window = int(found[0])
+
+    def activate(self):
+        run("xdotool", "windowactivate", "--sync", str(self.window), check=False)
+        return wait_for(lambda: active_window() == self.window, timeout=5)
+
+    def saw(self, key):
+        """True when a press of the key named (as X names it, "F5") arrived."""
+        with open(self.log.name, errors="replace") as f:
+            text = f.read()
+        return any(f", {key})" in block for block in text.split("\n\n")
+                   if block.startswith("KeyPress"))
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        os.unlink(self.log.name)
 
 
 class Program:
@@ -52,6 +88,37 @@ class Program:
     def common(self):
         return os.path.join(self.prog, "Data")
 
+    def write_settings(self, **fields):
+        """Writes "Dial.ini" before a start; fields by name, the rest valid defaults."""
+        names = ["WindowTop", "WindowLeft", "Reserved", "Column1Group", "Column2Group",
+                 "Column3Group", "HelpOff", "ModemPort", "FunctionKey", "EdgeTop", "EdgeBottom",
+                 "EdgeLeft", "EdgeRight", "AutoMinimize", "LargeNotesFont", "DataLocation"]
+        values = dict.fromkeys(names, 0)
+        values.update(Column2Group=1, Column3Group=2, FunctionKey=1, DataLocation=1)
+        values.update(fields)
+        os.makedirs(self.private, exist_ok=True)
+        with open(os.path.join(self.private, "Dial.ini"), "wb") as f:
+            f.write(struct.pack("<ii14h", *(values[n] for n in names)))
+
+    def settings(self):
+        data = open(os.path.join(self.private, "Dial.ini"), "rb").read()
+        return struct.unpack("<ii14h", data[:36])
+
+    def tray_icon(self):
+        """The embedded tray icon window of this copy, or None."""
+        # Only an icon the tray host has embedded (and so mapped) can be clicked.
+        for w in self.windows_named("Tarnwick Contacts", visible_only=True):
+            if self.title(w) == "Tarnwick Contacts":
+                return w
+        return None
+
+    def windows_named(self, pattern, visible_only=False):
+        if not self.proc:
+            return []
+        args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else [])
+        args += ["--pid", str(self.proc.pid), "--name", pattern]
+        return [int(w) for w in run(*args, check=False).stdout.split()]
+
     def env(self):
         env = dict(os.environ)
         env["HOME"] = self.home
@@ -70,18 +137,13 @@ class Program:
             self.proc.wait(timeout=10)
 
     def windows(self, visible_only=False):
-        """Ids of this copy's top-level windows titled like the main window."""
-        if not self.proc:
-            return []
-        args = ["xdotool", "search"]
-        if visible_only:
-            args.append("--onlyvisible")
-        args += ["--pid", str(self.proc.pid), "--name", "^ Tarnwick Contacts"]
-        out = run(*args, check=False).stdout.split()
-        return [int(w) for w in out]
+        """Ids of this copy's main window (its title starts with the program's
+        title and ten spaces)."""
+        return [w for w in self.windows_named(".*", visible_only)
+                if self.title(w).startswith(" Tarnwick Contacts" + " " * 10)]
 
     def title(self, window):
-        return run("xdotool", "getwindowname", str(window)).stdout.rstrip("\n")
+        return run("xdotool", "getwindowname", str(window), check=False).stdout.rstrip("\n")
 
     def cleanup(self):
         self.stop()

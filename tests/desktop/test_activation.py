@@ -1,0 +1,152 @@
+"""The program in the background on a real desktop: the activation key, the
+tray icon, a second start, the close box, the window position and the
+screen-edge button."""
+import os
+import subprocess
+import time
+import unittest
+
+from harness import Program, Witness, active_window, run, wait_for
+
+WIDTH, HEIGHT = 1280, 1024
+
+
+class Background(unittest.TestCase):
+    def setUp(self):
+        self.p = Program()
+        self.addCleanup(self.p.cleanup)
+
+    def start_hidden(self, **settings):
+        """A later start: the window waits hidden, the tray icon is there."""
+        self.p.write_settings(**settings)
+        self.p.start()
+        self.assertTrue(wait_for(self.p.windows), "the main window was not created")
+        self.assertTrue(wait_for(self.p.tray_icon), "no tray icon")
+        time.sleep(0.5)  # the icon is embedded again after the start in the tray
+        self.assertFalse(self.p.windows(visible_only=True))
+
+    def main_window(self):
+        return self.p.windows()[0]
+
+    def shown_and_active(self):
+        return bool(self.p.windows(visible_only=True)) and active_window() == self.main_window()
+
+    def hidden(self):
+        return not self.p.windows(visible_only=True)
+
+    def witness(self):
+        w = Witness()
+        self.addCleanup(w.close)
+        self.assertTrue(w.activate(), "the witness window did not take the focus")
+        return w
+
+    def test_function_key_brings_the_window_forward_and_is_never_seen_elsewhere(self):
+        self.start_hidden(FunctionKey=5)
+        w = self.witness()
+        run("xdotool", "key", "F6")
+        self.assertTrue(wait_for(lambda: w.saw("F6"), timeout=3), "the witness gets other keys")
+
+        run("xdotool", "key", "F5")
+        self.assertTrue(wait_for(self.shown_and_active, timeout=5), "F5 did not activate")
+        # NumLock on: still the program's key.
+        w.activate()
+        run("xdotool", "key", "Num_Lock")
+        run("xdotool", "key", "F5")
+        time.sleep(0.5)
+        run("xdotool", "key", "Num_Lock")
+        self.assertFalse(w.saw("F5"), "the other application saw the activation key")
+
+        # Pressed while the window is in front: back into the tray.
+        if not self.shown_and_active():
+            run("xdotool", "key", "F5")
+            self.assertTrue(wait_for(self.shown_and_active, timeout=5))
+        run("xdotool", "key", "F5")
+        self.assertTrue(wait_for(self.hidden, timeout=5), "F5 in front did not minimise")
+
+    def test_tray_left_click_toggles_and_close_ends_the_program(self):
+        self.start_hidden()
+        icon = self.p.tray_icon()
+        run("xdotool", "mousemove", "--window", str(icon), "11", "11", "click", "1")
+        self.assertTrue(wait_for(self.shown_and_active, timeout=5), "left click did not restore")
+        icon = wait_for(self.p.tray_icon)
+        run("xdotool", "mousemove", "--window", str(icon), "11", "11", "click", "1")
+        self.assertTrue(wait_for(self.hidden, timeout=5), "left click in front did not minimise")
+
+        # Right click: "Close" and "Cancel"; Cancel changes nothing.
+        icon = wait_for(self.p.tray_icon)
+        run("xdotool", "mousemove", "--window", str(icon), "11", "11", "click", "3")
+        time.sleep(0.5)
+        run("xdotool", "key", "Escape")
+        time.sleep(1.5)
+        self.assertIsNone(self.p.proc.poll(), "Cancel ended the program")
+
+        icon = wait_for(self.p.tray_icon)
+        run("xdotool", "mousemove", "--window", str(icon), "11", "11", "click", "3")
+        time.sleep(0.5)
+        run("xdotool", "key", "Down", "Return")  # the first item, "Close"
+        self.assertTrue(wait_for(lambda: self.p.proc.poll() is not None, timeout=3),
+                        "Close did not end the program within a second or two")
+        self.assertEqual(self.p.proc.returncode, 0)
+
+    def test_second_start_brings_the_first_forward_and_ends(self):
+        self.start_hidden()
+        first = self.p.proc
+        second = subprocess.Popen([self.p.exe], env=self.p.env(), cwd=self.p.root,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(second.wait(timeout=10), 0)
+        finally:
+            if second.poll() is None:
+                second.kill()
+        self.assertTrue(wait_for(self.shown_and_active, timeout=5), "the first copy stayed hidden")
+        self.assertIsNone(first.poll())
+
+    def test_close_box_hides_and_moving_saves_the_position(self):
+        self.p.start()  # a first start: shown
+        self.assertTrue(wait_for(lambda: self.p.windows(visible_only=True)))
+        window = self.main_window()
+        run("xdotool", "windowmove", "--sync", str(window), "300", "200")
+        def saved():
+            top, left = self.p.settings()[:2]
+            return (top, left) if (top, left) != (0, 0) and abs(left - 300 * 15) <= 150 else None
+        position = wait_for(saved, timeout=4)
+        self.assertTrue(position, f"position not saved: {self.p.settings()[:2]}")
+        # The close box only hides the window into the tray.
+        run("wmctrl", "-i", "-c", hex(window))
+        self.assertTrue(wait_for(self.hidden, timeout=5))
+        time.sleep(1)
+        self.assertIsNone(self.p.proc.poll())
+        self.assertTrue(self.p.tray_icon())
+
+    def test_edge_button_appears_restores_and_goes(self):
+        self.start_hidden(EdgeTop=1)
+        self.witness()
+        def edge():
+            """The program's visible windows of the edge button's size (70 x 22)."""
+            found = []
+            for w in self.p.windows_named(".*", visible_only=True):
+                info = run("xwininfo", "-id", str(w), check=False).stdout
+                if "Width: 70" in info and "Height: 22" in info:
+                    found.append(w)
+            return found
+        run("xdotool", "mousemove", str(WIDTH // 2), "0")
+        buttons = wait_for(edge, timeout=4)
+        self.assertTrue(buttons, "no edge button at the top edge")
+        geo = run("xdotool", "getwindowgeometry", str(buttons[0])).stdout
+        self.assertIn("Position: ", geo)
+        x, y = (int(v) for v in geo.split("Position: ")[1].split()[0].split(","))
+        self.assertEqual(y, 0, geo)
+        self.assertLess(abs(x + 35 - WIDTH // 2), 3, geo)  # centred on the pointer
+        # Away by more than 100 twips: gone.
+        run("xdotool", "mousemove", str(WIDTH // 2), "200")
+        self.assertTrue(wait_for(lambda: not edge(), timeout=3), "the edge button stayed")
+        # Back to the edge and click: the window is restored.
+        run("xdotool", "mousemove", str(WIDTH // 2), "0")
+        self.assertTrue(wait_for(edge, timeout=4))
+        run("xdotool", "mousemove", str(WIDTH // 2), "5", "click", "1")
+        self.assertTrue(wait_for(lambda: self.p.windows(visible_only=True), timeout=5))
+        self.assertTrue(wait_for(lambda: not edge(), timeout=3))
+
+
+if __name__ == "__main__":
+    unittest.main()
