@@ -92,7 +92,7 @@ class LinuxKeyboardHook : public KeyboardHook, public QAbstractNativeEventFilter
     // Grabs the key that mode and key ask for, and lets go of any other.
     void update() {
         const uint8_t wanted = mode_ == 2 ? x11::KeycodeOf(x11::FunctionKeysym(key_)) : uint8_t(0);
-        if (mode_ == 2 && key_ != 0 && wanted == 0)
+        if (mode_ == 2 && key_ != 0 && wanted == 0 && x11::Connection())
             x11::SayOnce(g_saidNoKey, "the activation key (key code " + QByteArray::number(key_) +
                                           ") is not on this keyboard");
         if (wanted == grabbed_) return;

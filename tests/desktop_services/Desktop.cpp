@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/wait.h>
 
 namespace tw::desktop {
 
@@ -22,13 +20,20 @@ QString Tool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString Xdotool(const QStringList& args) { return Tool(QStringLiteral("xdotool"), args); }
+QString Xdotool(const QStringList& args) {
+    return Tool(QStringLiteral("xdotool"), args);
+}
 
-bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+bool WaitFor(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, 5000);
+}
 
 QString UniqueTitle(const char* what) {
     static int n = 0;
-    return QStringLiteral("tw %1 %2-%3").arg(QLatin1String(what)).arg(QCoreApplication::applicationPid()).arg(++n);
+    return QStringLiteral("tw %1 %2-%3")
+        .arg(QLatin1String(what))
+        .arg(QCoreApplication::applicationPid())
+        .arg(++n);
 }
 
 QString WmState(WindowId window) {
@@ -48,8 +53,8 @@ QString Geometry(WindowId window) {
     QStringList keep;
     for (const QString& line : WindowInfo(window).split('\n')) {
         const QString l = line.trimmed();
-        if (l.startsWith(QLatin1String("Absolute upper-left")) || l.startsWith(QLatin1String("Width:")) ||
-            l.startsWith(QLatin1String("Height:")))
+        if (l.startsWith(QLatin1String("Absolute upper-left")) ||
+            l.startsWith(QLatin1String("Width:")) || l.startsWith(QLatin1String("Height:")))
             keep << l;
     }
     return keep.join(QStringLiteral("; "));
@@ -61,10 +66,14 @@ QString MapState(WindowId window) {
 }
 
 Witness::Witness(const QString& title, const QStringList& options) : title_(title) {
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tw_key_witness");
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tw_key_witness");
     const QString logPath = dir_.filePath(QStringLiteral("log"));
     QFile(logPath).open(QIODevice::WriteOnly);
-    if (!QProcess::startDetached(program, QStringList{title, logPath} + options, QString(), &pid_)) {
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    process_->start(program, QStringList{title, logPath} + options);
+    if (!process_->waitForStarted(5000)) {
         ADD_FAILURE() << "cannot start " << program.toStdString();
         return;
     }
@@ -79,14 +88,15 @@ Witness::Witness(const QString& title, const QStringList& options) : title_(titl
     EXPECT_TRUE(up) << "the witness window did not come up";
 }
 
-Witness::~Witness() { end(); }
+Witness::~Witness() {
+    end();
+}
 
 void Witness::end() {
-    if (pid_ <= 0) return;
-    ::kill(static_cast<pid_t>(pid_), SIGTERM);
-    // startDetached leaves no child of ours behind: wait for the window to go.
-    WaitFor([&] { return ::kill(static_cast<pid_t>(pid_), 0) != 0; });
-    pid_ = 0;
+    if (!process_) return;
+    process_->terminate();
+    if (!process_->waitForFinished(5000)) process_->kill();
+    process_.reset();
 }
 
 QStringList Witness::log() const {

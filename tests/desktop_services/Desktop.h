@@ -5,10 +5,12 @@
 
 #include "platform/Platform.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 namespace tw::desktop {
 
@@ -31,7 +33,7 @@ QString MapState(WindowId window);
 // it receives. Started in the constructor (ready when it returns), ended in
 // the destructor.
 class Witness {
-public:
+  public:
     explicit Witness(const QString& title, const QStringList& options = {});
     ~Witness();
     Witness(const Witness&) = delete;
@@ -45,10 +47,10 @@ public:
     void activate() const;
     void end();
 
-private:
+  private:
     QString title_;
     QTemporaryDir dir_;
-    qint64 pid_ = 0;
+    std::unique_ptr<QProcess> process_;
     WindowId id_ = 0;
 };
 

@@ -36,7 +36,7 @@ void Log(const QString& line) {
 }
 
 class WitnessWindow : public QWidget {
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override {
         Log(QStringLiteral("key ") + QKeySequence(e->key()).toString());
     }

@@ -21,16 +21,17 @@ constexpr int kF7 = 118;
 
 // The lock modifiers now in force on the server's keyboard.
 uint16_t LockState() {
-    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    xcb_query_pointer_reply_t* r =
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, static_cast<xcb_window_t>(x11::Root())), nullptr);
+    xcb_connection_t* c =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(
+        c, xcb_query_pointer(c, static_cast<xcb_window_t>(x11::Root())), nullptr);
     const uint16_t mask = r ? r->mask : 0;
     std::free(r);
     return mask & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
 }
 
 class KeysTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hook->keyDownHook = [this](bool&) { events << QStringLiteral("down"); };
         hook->keyUpHook = [this](bool&) { events << QStringLiteral("up"); };
@@ -42,7 +43,8 @@ protected:
     void type(const QStringList& keys) {
         const int before = witness.log().count(QStringLiteral("key F9"));
         Xdotool(QStringList{QStringLiteral("key")} + keys + QStringList{QStringLiteral("F9")});
-        ASSERT_TRUE(WaitFor([&] { return witness.log().count(QStringLiteral("key F9")) > before; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return witness.log().count(QStringLiteral("key F9")) > before; }));
         QTest::qWait(20); // queued hook calls run on the next turn of the event loop
     }
     bool witnessGot(const char* key) const {
@@ -66,7 +68,8 @@ TEST_F(KeysTest, WatchedKeyComesHereAndNeverToTheFocusedWindowWhateverTheLocks) 
         {"none", {}, 0},
         {"NumLock", {QStringLiteral("Num_Lock")}, XCB_MOD_MASK_2},
         {"CapsLock", {QStringLiteral("Caps_Lock")}, XCB_MOD_MASK_LOCK},
-        {"both", {QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock")},
+        {"both",
+         {QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock")},
          XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK},
     };
     for (const Case& c : cases) {

@@ -20,4 +20,6 @@ TEST(NoX11, ServicesAnswerNothingAndSaySoOnce) {
               QStringLiteral("find 0 foreground 0"));
     const QString said = QString::fromUtf8(probe.readAllStandardError());
     EXPECT_EQ(said.count(QStringLiteral("not running on X11")), 1) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("no notification area")), 1) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("tarnwick-contacts: ")), 2) << said.toStdString();
 }

@@ -20,8 +20,8 @@ QStringList TrayWindows() {
         Xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
             .split('\n', Qt::SkipEmptyParts);
     for (const QString& tray : trays) {
-        const QString tree =
-            Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), tray, QStringLiteral("-tree")});
+        const QString tree = Tool(QStringLiteral("xwininfo"),
+                                  {QStringLiteral("-id"), tray, QStringLiteral("-tree")});
         for (const QString& line : tree.split('\n')) {
             const auto m = child.match(line);
             if (m.hasMatch()) ids << m.captured(1);
@@ -40,17 +40,19 @@ TEST(TrayIcon, ClicksArriveAsCodesUntilTheIconIsRemoved) {
     tray.add(QIcon(picture), QStringLiteral("Tarnwick"));
     EXPECT_TRUE(tray.isShown());
 
+    // Only an icon the tray has embedded, and so mapped, takes clicks.
     QString icon;
     ASSERT_TRUE(WaitFor([&] {
         for (const QString& w : TrayWindows())
             if (!before.contains(w)) icon = w;
-        return !icon.isEmpty();
+        return !icon.isEmpty() && MapState(icon.toULongLong(nullptr, 16)) == "IsViewable";
     })) << "no icon appeared in the tray";
 
     for (const auto& [button, code] : {std::pair{"1", 514}, std::pair{"3", 517}}) {
         codes.clear();
-        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("11"),
-                 QStringLiteral("11"), QStringLiteral("click"), QLatin1String(button)});
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+                 QStringLiteral("11"), QStringLiteral("11"), QStringLiteral("click"),
+                 QLatin1String(button)});
         EXPECT_TRUE(WaitFor([&] { return !codes.empty(); })) << "button " << button;
         EXPECT_EQ(codes, std::vector<int>{code}) << "button " << button;
     }

@@ -12,7 +12,7 @@ using namespace tw::desktop;
 namespace {
 
 class WindowsTest : public ::testing::Test {
-protected:
+  protected:
     LinuxWindows windows;
 
     // Puts a window of this program up on the screen.
@@ -48,8 +48,7 @@ TEST_F(WindowsTest, FindByTitleSeesEveryProgramsWindowsMappedOrNot) {
         {"a title differing in case", near.toUpper(), 0},
         {"an empty title", QString(), 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(windows.findByTitle(c.title), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(windows.findByTitle(c.title), c.expected) << c.what;
 }
 
 TEST_F(WindowsTest, FindByTitleSeesATitleJustSet) {
@@ -83,8 +82,8 @@ TEST_F(WindowsTest, ForegroundFollowsTheActiveWindow) {
     showOwn(own, UniqueTitle("own"));
     other.activate();
     EXPECT_EQ(windows.foreground(), other.id());
-    Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-             QString::number(own.winId())});
+    Xdotool(
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(own.winId())});
     EXPECT_EQ(windows.foreground(), own.winId());
 }
 
@@ -125,7 +124,8 @@ TEST_F(WindowsTest, SetTopmostOnAHiddenWindowHoldsWhenItIsShown) {
     const WindowId id = own.winId();
     windows.setTopmost(&own, true);
     showOwn(own, own.windowTitle());
-    EXPECT_TRUE(WaitFor([&] { return WmState(id).contains(QLatin1String("_NET_WM_STATE_ABOVE")); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return WmState(id).contains(QLatin1String("_NET_WM_STATE_ABOVE")); }));
     EXPECT_EQ(own.winId(), id);
 }
 
