@@ -158,6 +158,14 @@ public:
     std::function<void(int code)> event;
 };
 
+// The alert sound of refusals and failures; plays without waiting and never
+// reports a failure.
+class Sound {
+public:
+    virtual ~Sound() = default;
+    virtual void playAlert() = 0;
+};
+
 struct Services {
     Environment* env = nullptr;
     Dialogs* dialogs = nullptr;
@@ -169,11 +177,15 @@ struct Services {
     Pointer* pointer = nullptr;
     KeySender* keys = nullptr;
     TrayIcon* tray = nullptr;
+    Sound* sound = nullptr;
 };
 
 // The services in use; installed once by the program's entry point or a test.
 Services& services();
 void installServices(const Services& s);
+
+// Plays the alert sound through the Sound service, when there is one.
+void PlayAlertSound();
 
 // Ends the program through the Lifecycle service.
 [[noreturn]] void EndProgram(int code);

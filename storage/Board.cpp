@@ -3,6 +3,8 @@
 #include "startup/AppState.h"
 #include "startup/FileIO.h"
 
+#include <cmath>
+
 namespace tw {
 
 namespace {
@@ -17,6 +19,11 @@ void ResetBoard() {
     g_board = Board();
     g_board.view = view;
     g_board.clearEditorSlot = clearEditor;
+}
+
+bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y) {
+    if (buttons == 0) return false;
+    return !(std::abs(x - d.DownX) < kDragThreshold && std::abs(y - d.DownY) < kDragThreshold);
 }
 
 QString MakeTag(const QString& number, const QString& email) {

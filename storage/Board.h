@@ -43,6 +43,34 @@ struct HoverMarkRecord {
     int32_t SavedColor = kWhite;
 };
 
+// The slot last under the mouse: kind (1 to 3 a board column, 4 an
+// additional slot of the editor) and index.
+struct SlotRef {
+    int16_t Kind = 0;
+    int16_t Index = 0;
+    bool operator==(const SlotRef&) const = default;
+};
+
+// The last mouse-down point and the drag in progress. Buttons are a bit set:
+// 1 left, 2 right, 4 middle. Sources 1 to 3 are slots of a column, 11 to 13
+// the heads of a column.
+struct DragStateRecord {
+    int16_t Button = 0;
+    float DownX = 0;
+    float DownY = 0;
+    int16_t Source = 0;
+    int16_t SourceSlot = 0;
+    int16_t TargetColumn = 0;
+    int16_t TargetSlot = 0;
+};
+
+// How far the mouse must move from the mouse-down point, along either axis,
+// before a held button starts a drag.
+constexpr int kDragThreshold = 50;
+// True when a button is held and (x, y) lies kDragThreshold twips or more
+// from the mouse-down point along either axis.
+bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y);
+
 // The tag of a slot: number, NUL, email.
 QString MakeTag(const QString& number, const QString& email);
 // Splits a tag at its first NUL; a tag without one has neither part.
@@ -67,6 +95,8 @@ struct Board {
     bool EmailButtonVisible = false;
 
     HoverMarkRecord HoverMark;
+    SlotRef PointedSlot;
+    DragStateRecord DragState;
 
     BoardView* view = nullptr;
     // Puts an additional slot of the open contact editor back to its colour

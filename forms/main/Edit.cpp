@@ -90,6 +90,7 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     build();
     board().view = this;
     connectServices();
+    connectBoard();
 }
 
 Edit::~Edit() {

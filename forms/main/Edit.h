@@ -2,6 +2,7 @@
 // quick-help panel, the trash area and the command buttons.
 #pragma once
 
+#include "forms/QuickHelp.h"
 #include "platform/Platform.h"
 #include "storage/Board.h"
 
@@ -18,6 +19,7 @@ class QLineEdit;
 namespace tw {
 
 class EdgeForm;
+class ManualDrag;
 
 class Edit : public QWidget, public BoardView {
     Q_OBJECT
@@ -75,6 +77,32 @@ public:
     // Unloads the open contact editor, which saves its contact.
     std::function<void()> unloadEditor;
 
+    // The board at work (BoardHandlers.cpp). Buttons are a bit set (1 left,
+    // 2 right, 4 middle); x and y are twips within the control.
+    void Pal_MouseDown(int column, int index, int button, double x, double y);
+    void Pal_MouseMove(int column, int index, int button, double x, double y);
+    void Pal_MouseUp(int column, int index, int button, double x, double y);
+    void Pal_DragDrop(int column, int index);
+    void PalHead_MouseDown(int column, int button, double x, double y);
+    void PalHead_MouseMove(int column, int button, double x, double y);
+    void PalHead_DragDrop(int column);
+    void Trash_DragDrop();
+    void DialButton_MouseDown(int button, double x, double y);
+    void DialButton_MouseMove(int button, double x, double y);
+    void EmailButton_MouseDown(int button, double x, double y);
+    void EmailButton_MouseMove(int button, double x, double y);
+    // Drags the slot the floating buttons stand on.
+    void Draggit(int button);
+    // Closes the search panel, which lies over the trash area.
+    void HideFinds();
+    void QHelp(const QString& key);
+    // The "Copy" item of the slot menu; the contact clipboard comes later.
+    void Copy_Click() {}
+    // Opens the contact editor for slot index of column, filled from the slot.
+    void OpenEditor(int column, int index);
+    QuickHelpState HelpState;
+    ManualDrag* drag() const { return drag_; }
+
     // Outer size in twips, caption and border included when known.
     QSize outerSizeTwips() const;
 
@@ -118,6 +146,10 @@ protected:
 private:
     void build();
     void connectServices();
+    void connectBoard();
+    void placeFloatingButtons(int column, int index);
+    void startDrag(QWidget* label);
+    void dropOn(QWidget* target);
     void unloadEdgeForm();
 
     std::array<QFrame*, 3> frames_{};
@@ -127,6 +159,11 @@ private:
     bool systemClosing_ = false;
     EdgeForm* edge_ = nullptr;
     QRect edgeTwips_;
+    ManualDrag* drag_ = nullptr;
+    // Where the pointer was at the last mouse event of the board, in the
+    // window's pixels.
+    QPoint lastPointer_;
+    QObject* boardTap_ = nullptr;
 };
 
 // The application's icon.

@@ -146,7 +146,7 @@ void LinuxLifecycle::endProgram(int code) {
 
 LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
     installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
-                     &keys_, &tray_});
+                     &keys_, &tray_, &sound_});
 }
 
 LinuxPlatform::~LinuxPlatform() { installServices({}); }

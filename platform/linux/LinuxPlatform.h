@@ -48,6 +48,12 @@ public:
     [[noreturn]] void endProgram(int code) override;
 };
 
+// Silent for now: the sound theme's alert comes with the communications work.
+class LinuxSound : public Sound {
+public:
+    void playAlert() override {}
+};
+
 // Holds the Linux services for the length of the run and installs them.
 class LinuxPlatform {
 public:
@@ -65,6 +71,7 @@ private:
     LinuxPointer pointer_;
     LinuxKeySender keys_;
     LinuxTrayIcon tray_;
+    LinuxSound sound_;
 };
 
 // The key watch on the X server; see LinuxKeyboardHook.cpp.

@@ -55,7 +55,7 @@ WindowId TestWindows::idOf(QWidget* w) {
 
 TestPlatform::TestPlatform() {
     installServices(
-        {&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys, &tray});
+        {&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys, &tray, &sound});
 }
 
 TestPlatform::~TestPlatform() { installServices({}); }

@@ -157,6 +157,12 @@ public:
     bool isShown() const override { return shown; }
 };
 
+class TestSound : public Sound {
+public:
+    int alerts = 0;
+    void playAlert() override { ++alerts; }
+};
+
 // All test services, installed for the lifetime of the object.
 class TestPlatform {
 public:
@@ -173,6 +179,7 @@ public:
     TestPointer pointer;
     TestKeySender keys;
     TestTrayIcon tray;
+    TestSound sound;
 };
 
 } // namespace tw

@@ -1,0 +1,122 @@
+#include "forms/editor/AddExtra.h"
+
+#include "forms/Twips.h"
+#include "forms/editor/AddNo.h"
+#include "forms/editor/EditorRules.h"
+#include "startup/AppState.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tw {
+
+QIcon AppIcon();
+
+namespace {
+
+QLabel* BoldLabel(QWidget* parent, const char* name, const char* text, const QRect& twips) {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(7.8);
+    f.setBold(true);
+    l->setFont(f);
+    PlaceTwips(l, twips);
+    return l;
+}
+
+QLineEdit* Box(QWidget* parent, const char* name, const QRect& twips, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    PlaceTwips(e, twips);
+    return e;
+}
+
+QRect OuterTwips(const QWidget* w) {
+    const QRect r = w->frameGeometry();
+    return QRect(qRound(TwX(r.x())), qRound(TwY(r.y())), qRound(TwX(r.width())),
+                 qRound(TwY(r.height())));
+}
+
+} // namespace
+
+AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow)
+    : QDialog(&editor), editor_(editor), main_(mainWindow), index_(app().DialogValue) {
+    setObjectName(QStringLiteral("AddExtra"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setWindowTitle(QStringLiteral("Form1"));
+    setFixedSize(PxX(kWidth), PxY(kHeight));
+
+    ContactLabel = BoldLabel(this, "ContactLabel", "Name", QRect(72, 72, 2532, 264));
+    Contact = Box(this, "Contact", QRect(72, 324, 2604, 300), 40);
+    NumberLabel = BoldLabel(this, "NumberLabel", "Phone Number", QRect(72, 720, 2532, 264));
+    Number = Box(this, "Number", QRect(72, 972, 2604, 300), 25);
+    EmailLabel = BoldLabel(this, "EmailLabel", "Email", QRect(72, 1368, 2532, 264));
+    Email = Box(this, "Email", QRect(72, 1620, 2604, 300), 60);
+    ColorLabel = BoldLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 2016, 2316, 264));
+    BuildColorButtons(this, 2340, ColorOption, ColorGroup);
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setAutoDefault(false);
+    OKBtn->setFocusPolicy(Qt::ClickFocus);
+    PlaceTwips(OKBtn, QRect(72, 3492, 2604, 552));
+
+    WireContactBoxes(this, Contact, Number, Email, [this] { OKBtn_Click(); });
+    connect(OKBtn, &QPushButton::clicked, this, &AddExtra::OKBtn_Click);
+    for (int i = 0; i < 15; ++i)
+        connect(ColorOption[size_t(i)], &QPushButton::clicked, this,
+                [this, i] { ColorOption_MouseUp(i); });
+    Form_Load();
+}
+
+void AddExtra::Form_Load() {
+    const int preset = PaletteIndex(editor_.ShowNameColor(index_));
+    if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
+    setWindowIcon(AppIcon());
+    setWindowTitle(app().AppTitle);
+
+    const QRect mainRect = main_ ? OuterTwips(main_) : QRect(0, 0, 0, 1 << 20);
+    const QPoint at =
+        EntryDialogPlace(OuterTwips(&editor_), TwipsOf(editor_.ShowName[size_t(index_)]).top(),
+                         QSize(kWidth, kHeight), mainRect);
+    move(PxX(at.x()), PxY(at.y()));
+
+    const ContactRecord& r = app().ContactBuffer;
+    const auto i = size_t(index_);
+    Contact->setText(FieldText(r.ExtraName[i]));
+    Number->setText(FieldText(r.ExtraNumber[i]));
+    Email->setText(FieldText(r.ExtraEmail[i]));
+}
+
+void AddExtra::OKBtn_Click() {
+    if (Contact->text().isEmpty()) Contact->setText(QStringLiteral("Untitled"));
+    ContactRecord& r = app().ContactBuffer;
+    const auto i = size_t(index_);
+    r.ExtraName[i] = MakeField(Contact->text());
+    r.ExtraNumber[i] = MakeField(Number->text());
+    r.ExtraEmail[i] = MakeField(Email->text());
+    int32_t color = editor_.ShowNameColor(index_);
+    if (const int chosen = ColorGroup->checkedId(); chosen >= 0) {
+        color = Palette[size_t(chosen)];
+        r.ExtraColor[i] = color;
+    }
+    editor_.SetShowName(index_, Contact->text(), color);
+    accept();
+}
+
+void AddExtra::ColorOption_MouseUp(int) {
+    if (!Contact->text().isEmpty() && Number->text().isEmpty())
+        Number->setFocus();
+    else if (!Contact->text().isEmpty() && Email->text().isEmpty())
+        Email->setFocus();
+    else
+        Contact->setFocus();
+}
+
+} // namespace tw

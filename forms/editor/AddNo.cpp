@@ -1,0 +1,642 @@
+#include "forms/editor/AddNo.h"
+
+#include "forms/ManualDrag.h"
+#include "forms/Twips.h"
+#include "forms/editor/AddExtra.h"
+#include "forms/editor/EditorRules.h"
+#include "platform/Platform.h"
+#include "startup/AppState.h"
+#include "startup/Settings.h"
+#include "storage/Board.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <map>
+#include <set>
+
+namespace tw {
+
+QIcon AppIcon();
+
+namespace {
+
+constexpr int32_t kHelpBack = 0x00C0FFFF;
+constexpr int kFloatWidth = 612;
+
+QLabel* Label(QWidget* parent, const char* name, const char* text, const QRect& twips) {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    PlaceTwips(l, twips);
+    return l;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* text, const QRect& twips) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::ClickFocus);
+    PlaceTwips(b, twips);
+    return b;
+}
+
+QLineEdit* Box(QWidget* parent, const char* name, const QRect& twips, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    PlaceTwips(e, twips);
+    return e;
+}
+
+QFont BoldSansSerif() {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(7.8);
+    f.setBold(true);
+    return f;
+}
+
+QFont SmallFonts() {
+    QFont f(QStringLiteral("Small Fonts"));
+    f.setPointSize(7);
+    return f;
+}
+
+int ButtonBits(Qt::MouseButtons b) {
+    int bits = 0;
+    if (b & Qt::LeftButton) bits |= 1;
+    if (b & Qt::RightButton) bits |= 2;
+    if (b & Qt::MiddleButton) bits |= 4;
+    return bits;
+}
+
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLineEdit* email,
+                      std::function<void()> onEmailEnter) {
+    auto* tap = new EventTap(
+        [=](QObject* o, QEvent* e) {
+            if (e->type() == QEvent::FocusIn) {
+                auto* box = static_cast<QLineEdit*>(o);
+                QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
+                return false;
+            }
+            if (e->type() != QEvent::KeyPress) return false;
+            auto* k = static_cast<QKeyEvent*>(e);
+            const int key = k->key();
+            if (o == number && !k->text().isEmpty() &&
+                !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const char16_t c = k->text().at(0).unicode();
+                const bool typed = c >= 0x20 && c != 0x7F;
+                if (typed && !NumberKeyAllowed(c)) {
+                    PlayAlertSound();
+                    return true;
+                }
+            }
+            const bool down = IsEnter(key) || key == Qt::Key_Down;
+            if (o == contact && down) {
+                number->setFocus();
+                return true;
+            }
+            if (o == number && down) {
+                email->setFocus();
+                return true;
+            }
+            if (o == number && key == Qt::Key_Up) {
+                contact->setFocus();
+                return true;
+            }
+            if (o == email && IsEnter(key)) {
+                onEmailEnter();
+                return true;
+            }
+            if (o == email && key == Qt::Key_Up) {
+                number->setFocus();
+                return true;
+            }
+            return false;
+        },
+        form);
+    for (QLineEdit* box : {contact, number, email}) box->installEventFilter(tap);
+}
+
+void BuildColorButtons(QDialog* form, int top, std::array<QPushButton*, 15>& buttons,
+                       QButtonGroup*& group) {
+    group = new QButtonGroup(form);
+    group->setExclusive(true);
+    const int lefts[] = {72, 612, 1152, 1692, 2232};
+    for (int i = 0; i < 15; ++i) {
+        // Rows hold 0-3 and 12, 4-7 and 13, 8-11 and 14.
+        const int row = i < 12 ? i / 4 : i - 12;
+        const int col = i < 12 ? i % 4 : 4;
+        const QByteArray name = QStringLiteral("ColorOption(%1)").arg(i).toLatin1();
+        auto* b = new QPushButton(form);
+        b->setObjectName(QLatin1String(name));
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::ClickFocus);
+        b->setFlat(true);
+        SetColors(b, Palette[size_t(i)], kBlack);
+        QPalette p = b->palette();
+        p.setColor(QPalette::Button, p.color(QPalette::Window));
+        b->setPalette(p);
+        PlaceTwips(b, QRect(lefts[col], top + 360 * row, 450, 336));
+        group->addButton(b, i);
+        buttons[size_t(i)] = b;
+    }
+}
+
+AddNo::AddNo(QWidget* mainWindow, const EditorSeed& seed)
+    : QDialog(nullptr), main_(mainWindow), seed_(seed) {
+    setObjectName(QStringLiteral("AddNo"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setWindowTitle(QStringLiteral(" Contact"));
+    showColor_.fill(kWhite);
+    build();
+    connectEvents();
+    board().clearEditorSlot = [this](int index, int32_t saved) { clearSlot(index, saved); };
+    Form_Load();
+}
+
+AddNo::~AddNo() {
+    timer1.stop();
+    board().clearEditorSlot = nullptr;
+    if (board().HoverMark.Kind == 4) board().HoverMark.Kind = 0;
+    app().EditorOpen = 0;
+}
+
+void AddNo::build() {
+    setFixedSize(PxX(11904), PxY(8100));
+
+    HelpFrame = new QFrame(this);
+    HelpFrame->setObjectName(QStringLiteral("HelpFrame"));
+    PlaceTwips(HelpFrame, QRect(72, 72, 2604, 3684));
+    SetColors(HelpFrame, kHelpBack, kBlack);
+    HelpLabel[0] = Label(HelpFrame, "HelpLabel(0)", "", QRect(36, 108, 2352, 228));
+    HelpLabel[0]->setFont(BoldSansSerif());
+    HelpLabel[1] = Label(HelpFrame, "HelpLabel(1)", "", QRect(36, 576, 2316, 3108));
+    HelpLabel[1]->setWordWrap(true);
+    HelpLabel[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (QLabel* l : HelpLabel) SetColors(l, kHelpBack, kBlack);
+
+    ContactLabel = Label(this, "ContactLabel", "Name", QRect(72, 3852, 2532, 264));
+    Contact = Box(this, "Contact", QRect(72, 4104, 2604, 300), 40);
+    NumberLabel = Label(this, "NumberLabel", "Phone Number", QRect(72, 4500, 2532, 264));
+    Number = Box(this, "Number", QRect(72, 4752, 2028, 300), 25);
+    DialButtonM = Button(this, "DialButtonM", "Dial", QRect(2124, 4752, 552, 300));
+    EmailLabel = Label(this, "EmailLabel", "Email", QRect(72, 5148, 2532, 264));
+    Email = Box(this, "Email", QRect(72, 5400, 2028, 300), 60);
+    EmailButtonM = Button(this, "EmailButtonM", "Email", QRect(2124, 5400, 552, 300));
+    ColorLabel = Label(this, "ColorLabel(0)", "Highlight Color", QRect(72, 5796, 2316, 264));
+    for (QLabel* l : {ContactLabel, NumberLabel, EmailLabel, ColorLabel})
+        l->setFont(BoldSansSerif());
+    BuildColorButtons(this, 6120, ColorOption, ColorGroup);
+    SaveBtn = Button(this, "SaveBtn", "Save and Exit", QRect(72, 7272, 2604, 768));
+
+    for (int k = 0; k < 2; ++k) {
+        auto* t = new QPlainTextEdit(this);
+        t->setObjectName(QStringLiteral("Text1(%1)").arg(k));
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        PlaceTwips(t, QRect(2736, 72, 6420, 7608));
+        Text1[size_t(k)] = t;
+    }
+    QFont large(QStringLiteral("MS Sans Serif"));
+    large.setPointSizeF(9.6);
+    Text1[1]->setFont(large);
+
+    SaveCBtn = Button(this, "SaveCBtn", "Save and Continue", QRect(2736, 7740, 1776, 300));
+    BoldFrame = new QFrame(this);
+    BoldFrame->setObjectName(QStringLiteral("BoldFrame"));
+    PlaceTwips(BoldFrame, QRect(4608, 7740, 3180, 300));
+    BoldCheck = new QCheckBox(QStringLiteral("Use large font in freehand notes area"), BoldFrame);
+    BoldCheck->setObjectName(QStringLiteral("BoldCheck"));
+    BoldCheck->setFocusPolicy(Qt::ClickFocus);
+    PlaceTwips(BoldCheck, QRect(36, 36, 2964, 192));
+    PrintBtn = Button(this, "PrintBtn", "P     Print     L", QRect(7884, 7740, 1300, 300));
+
+    ShowFrame = new QFrame(this);
+    ShowFrame->setObjectName(QStringLiteral("ShowFrame"));
+    ShowFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    PlaceTwips(ShowFrame, QRect(9252, 72, 2604, 696));
+    ShowLabel[0] = Label(ShowFrame, "ShowLabel(0)", "", QRect(36, 72, 2496, 240));
+    ShowLabel[1] = Label(ShowFrame, "ShowLabel(1)", "", QRect(36, 360, 2496, 240));
+    for (int i = 0; i < 25; ++i) {
+        const QByteArray name = QStringLiteral("ShowName(%1)").arg(i).toLatin1();
+        QLabel* l = Label(this, name.constData(), "", QRect(9252, 900 + 252 * i, 2604, 240));
+        l->setFrameStyle(QFrame::Box | QFrame::Plain);
+        SetColors(l, kWhite, kBlack);
+        ShowName[size_t(i)] = l;
+    }
+    DialButton = Button(this, "DialButton", "Dial", QRect(0, 0, kFloatWidth, 240));
+    EmailButton = Button(this, "EmailButton", "Email", QRect(0, 0, kFloatWidth, 240));
+    DialButton->hide();
+    EmailButton->hide();
+
+    Trash = new QFrame(this);
+    Trash->setObjectName(QStringLiteral("Trash"));
+    Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
+    PlaceTwips(Trash, QRect(9252, 7236, 2604, 804));
+    Trashlabel = Label(Trash, "Trashlabel(0)", "Trash", QRect(0, 282, 2604, 240));
+    Trashlabel->setAlignment(Qt::AlignCenter);
+    Trashlabel->setFont(BoldSansSerif());
+
+    Holdfocus = new QWidget(this);
+    Holdfocus->setObjectName(QStringLiteral("Holdfocus"));
+    Holdfocus->setFocusPolicy(Qt::StrongFocus);
+    PlaceTwips(Holdfocus, QRect(4968, 8784, 192, 120));
+    Prt = Label(this, "Prt", "", QRect(108, 8460, 11748, 264));
+    QFont prt(QStringLiteral("MS Sans Serif"));
+    prt.setPointSize(12);
+    Prt->setFont(prt);
+
+    timer1.setInterval(200);
+}
+
+void AddNo::connectEvents() {
+    drag_ = new ManualDrag(this);
+    drag_->dropped = [this](QWidget* target, QWidget* label) { dropOn(target, label); };
+
+    WireContactBoxes(this, Contact, Number, Email, [this] { SaveBtn_Click(); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] {
+        Holdfocus->setFocus();
+        SaveBtn_Click();
+    });
+    connect(SaveCBtn, &QPushButton::clicked, this, &AddNo::SaveCBtn_MouseUp);
+    connect(BoldCheck, &QCheckBox::clicked, this, &AddNo::BoldCheck_MouseUp);
+    for (int i = 0; i < 15; ++i)
+        connect(ColorOption[size_t(i)], &QPushButton::clicked, this,
+                [this, i] { ColorOption_MouseUp(i); });
+    connect(&timer1, &QTimer::timeout, this, &AddNo::timer1_Timer);
+
+    std::map<QObject*, QString> helpKeys = {
+        {HelpFrame, "help"},
+        {HelpLabel[0], "help"},
+        {HelpLabel[1], "help"},
+        {Contact, "contact"},
+        {ContactLabel, "contact"},
+        {Number, "number"},
+        {NumberLabel, "number"},
+        {Email, "em"},
+        {EmailLabel, "em"},
+        {ColorLabel, "color"},
+        {Text1[0]->viewport(), "txt"},
+        {Text1[1]->viewport(), "txt"},
+        {DialButtonM, "d"},
+        {EmailButtonM, "e"},
+        {SaveBtn, "s"},
+        {SaveCBtn, "bl"},
+        {BoldFrame, "bl"},
+        {BoldCheck, "bl"},
+        {PrintBtn, "pr"},
+        {ShowFrame, "sf"},
+        {ShowLabel[0], "sf"},
+        {ShowLabel[1], "sf"},
+        {Trash, "trash"},
+        {Trashlabel, "trash"},
+    };
+    for (QPushButton* b : ColorOption) helpKeys[b] = QStringLiteral("color");
+    const std::set<QObject*> exits = {Trash, Trashlabel, ShowFrame, ShowLabel[0], ShowLabel[1]};
+
+    auto* tap = new EventTap(
+        [this, helpKeys, exits](QObject* o, QEvent* e) {
+            const auto type = e->type();
+            if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+                type != QEvent::MouseButtonRelease)
+                return false;
+            auto* m = static_cast<QMouseEvent*>(e);
+            auto* w = static_cast<QWidget*>(o);
+            lastPointer_ = w->mapTo(this, m->position().toPoint());
+            const double x = TwX(m->position().x());
+            const double y = TwY(m->position().y());
+            const int button = ButtonBits(
+                type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
+            for (int i = 0; i < 25; ++i) {
+                if (o != ShowName[size_t(i)]) continue;
+                if (type == QEvent::MouseButtonPress) ShowName_MouseDown(i, button, x, y);
+                if (type == QEvent::MouseMove) ShowName_MouseMove(i, button, x, y);
+                if (type == QEvent::MouseButtonRelease) ShowName_MouseUp(i, button, x, y);
+                return true;
+            }
+            if (o == DialButton || o == EmailButton) {
+                if (type == QEvent::MouseButtonPress) ShowName_MouseDown(-1, button, x, y);
+                if (type == QEvent::MouseMove) {
+                    if (o == DialButton)
+                        DialButton_MouseMove(button, x, y);
+                    else
+                        EmailButton_MouseMove(button, x, y);
+                }
+                return false;
+            }
+            if (type == QEvent::MouseMove) {
+                auto it = helpKeys.find(o);
+                if (it != helpKeys.end()) QHelp(it->second);
+            }
+            if (type == QEvent::MouseButtonRelease && exits.count(o)) {
+                SaveBtn_Click();
+                return true;
+            }
+            return false;
+        },
+        this);
+    std::vector<QWidget*> watched = {DialButton, EmailButton};
+    for (QLabel* l : ShowName) watched.push_back(l);
+    for (const auto& [o, key] : helpKeys) watched.push_back(static_cast<QWidget*>(o));
+    for (QWidget* w : watched) {
+        w->setMouseTracking(true);
+        w->installEventFilter(tap);
+    }
+}
+
+void AddNo::Form_Load() {
+    AppState& a = app();
+    if (services().screen->twipsPerPixelX() == 15) {
+        DialButton->setFont(SmallFonts());
+        EmailButton->setFont(SmallFonts());
+        QRect p = TwipsOf(PrintBtn);
+        p.setWidth(p.width() - 20);
+        PlaceTwips(PrintBtn, p);
+        for (int i = 0; i < 25; ++i) {
+            QLabel* l = ShowName[size_t(i)];
+            l->setFont(SmallFonts());
+            PlaceTwips(l, TwipsOf(l).translated(0, ShowNameShift(i)));
+        }
+    }
+    setWindowIcon(AppIcon());
+    if (main_) move(main_->pos());
+
+    const bool large = a.Settings.LargeNotesFont == 1;
+    BoldCheck->setChecked(large);
+    Text1[1]->setVisible(large);
+    Text1[0]->setVisible(!large);
+
+    const int preset = PaletteIndex(seed_.color);
+    if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
+
+    Contact->setText(seed_.name);
+    Number->setText(seed_.number);
+    Email->setText(seed_.email);
+
+    const int group = a.Settings.columnGroup(a.EditorTargetColumn);
+    EditorContent content = LoadEditorContent(group, a.EditorTargetSlot);
+    NotesBox()->setPlainText(content.notes);
+    a.ContactBuffer = content.record;
+
+    for (int i = 0; i < 25; ++i) {
+        const auto k = size_t(i);
+        const int32_t c = a.ContactBuffer.ExtraColor[k];
+        SetShowName(i, FieldText(a.ContactBuffer.ExtraName[k]), IsPaletteColor(c) ? c : kWhite);
+    }
+    timer1.start();
+    a.EditorOpen = 1;
+}
+
+void AddNo::done(int r) {
+    if (!unloaded_) {
+        unloaded_ = true;
+        Form_Unload();
+    }
+    QDialog::done(r);
+}
+
+void AddNo::Form_Unload() {
+    timer1.stop();
+    Savit();
+    app().EditorOpen = 0;
+}
+
+QPlainTextEdit* AddNo::NotesBox() const {
+    return BoldCheck->isChecked() ? Text1[1] : Text1[0];
+}
+
+int32_t AddNo::chosenColor() const {
+    for (int i = 0; i < 15; ++i)
+        if (ColorOption[size_t(i)]->isChecked()) return Palette[size_t(i)];
+    return kWhite;
+}
+
+void AddNo::Savit() {
+    AppState& a = app();
+    Board& b = board();
+    const QString name = StoredName(Contact->text());
+    Contact->setText(name);
+    const int32_t color = chosenColor();
+    ClearHover();
+    b.HoverMark.Kind = 0;
+
+    const int column = a.EditorTargetColumn;
+    const int slot = a.EditorTargetSlot;
+    SaveEditorContent(a.Settings.columnGroup(column), slot, a.ContactBuffer,
+                      {name, Number->text(), Email->text(), color, NotesBox()->toPlainText()});
+
+    SlotLabel& s = b.slot(column, slot);
+    s.caption = name;
+    s.backColor = color;
+    s.tag = MakeTag(TrimSpaces(Number->text()), TrimSpaces(Email->text()));
+    b.notifySlot(column, slot);
+}
+
+void AddNo::SaveBtn_Click() {
+    if (!unloaded_) done(QDialog::Accepted);
+}
+
+void AddNo::SaveCBtn_MouseUp() {
+    Holdfocus->setFocus();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Savit();
+    QApplication::restoreOverrideCursor();
+}
+
+void AddNo::BoldCheck_MouseUp() {
+    const bool large = BoldCheck->isChecked();
+    QPlainTextEdit* shown = Text1[large ? 1 : 0];
+    QPlainTextEdit* hidden = Text1[large ? 0 : 1];
+    shown->setPlainText(hidden->toPlainText());
+    shown->show();
+    hidden->hide();
+    app().Settings.LargeNotesFont = large ? 1 : 0;
+    SaveSettings();
+    shown->setFocus();
+}
+
+void AddNo::ColorOption_MouseUp(int) {
+    switch (FocusAfterColor(Contact->text(), Number->text(), Email->text())) {
+    case FocusBox::Number:
+        Number->setFocus();
+        break;
+    case FocusBox::Email:
+        Email->setFocus();
+        break;
+    case FocusBox::Contact:
+        Contact->setFocus();
+        break;
+    }
+}
+
+void AddNo::timer1_Timer() {
+    const QString name = Contact->text();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Contact")
+                                  : QStringLiteral("Contact - ") + name);
+    DialButtonM->setEnabled(!Number->text().isEmpty());
+    EmailButtonM->setEnabled(!Email->text().isEmpty());
+}
+
+void AddNo::QHelp(const QString& key) {
+    if (auto text = HelpState.take(key, &EditorHelpText)) {
+        HelpLabel[0]->setText(text->title);
+        HelpLabel[1]->setText(text->body);
+    }
+}
+
+void AddNo::SetShowName(int index, const QString& caption, int32_t color) {
+    QLabel* l = ShowName[size_t(index)];
+    l->setText(caption);
+    showColor_[size_t(index)] = color;
+    SetColors(l, color, kBlack);
+}
+
+void AddNo::clearSlot(int index, int32_t savedColor) {
+    showColor_[size_t(index)] = savedColor;
+    SetColors(ShowName[size_t(index)], savedColor, kBlack);
+    DialButton->hide();
+    EmailButton->hide();
+    ShowLabel[0]->clear();
+    ShowLabel[1]->clear();
+}
+
+void AddNo::ShowName_MouseDown(int, int, double x, double y) {
+    DragStateRecord& d = board().DragState;
+    d.DownX = float(x);
+    d.DownY = float(y);
+}
+
+void AddNo::ShowName_MouseMove(int index, int button, double x, double y) {
+    Board& b = board();
+    QLabel* label = ShowName[size_t(index)];
+    const bool filled = !label->text().isEmpty();
+    if (PassesDragThreshold(button, b.DragState, x, y) && filled) {
+        startDrag(label, lastPointer_);
+        return;
+    }
+    QHelp(QStringLiteral("ss"));
+    const SlotRef here{4, int16_t(index)};
+    if (b.PointedSlot == here) return;
+    ClearHover();
+    if (filled) {
+        b.HoverMark = {4, int16_t(index), showColor_[size_t(index)]};
+        showColor_[size_t(index)] = kSysHighlight;
+        SetColors(label, kSysHighlight, kSysHighlightText);
+    }
+    b.PointedSlot = here;
+
+    const ContactRecord& r = app().ContactBuffer;
+    const QString email = FieldText(r.ExtraEmail[size_t(index)]);
+    const QString number = FieldText(r.ExtraNumber[size_t(index)]);
+    const QRect slot = TwipsOf(label);
+    const int right = slot.left() + slot.width();
+    if (!email.isEmpty()) {
+        PlaceTwips(EmailButton, QRect(right - kFloatWidth, slot.top(), kFloatWidth, 240));
+        EmailButton->raise();
+        EmailButton->show();
+        ShowLabel[1]->setText(email);
+    }
+    if (!number.isEmpty()) {
+        const int left = right - kFloatWidth - (EmailButton->isVisible() ? kFloatWidth : 0);
+        PlaceTwips(DialButton, QRect(left, slot.top(), kFloatWidth, 240));
+        DialButton->raise();
+        DialButton->show();
+        ShowLabel[0]->setText(number);
+    }
+}
+
+void AddNo::ShowName_MouseUp(int index, int button, double, double) {
+    if (button == 2) {
+        ShowName_RightClick(index);
+        return;
+    }
+    NotesBox()->setFocus();
+    ClearHover();
+    AppState& a = app();
+    a.DialogValue = int16_t(index);
+    {
+        AddExtra entry(*this, main_);
+        services().dialogs->runModal(entry);
+    }
+    a.DialogValue = 0;
+}
+
+void AddNo::DialButton_MouseMove(int button, double x, double y) {
+    const SlotRef p = board().PointedSlot;
+    if (PassesDragThreshold(button, board().DragState, x, y)) {
+        if (p.Kind == 4 && !ShowName[size_t(p.Index)]->text().isEmpty())
+            startDrag(ShowName[size_t(p.Index)], lastPointer_);
+        return;
+    }
+    QHelp(QStringLiteral("dial"));
+}
+
+void AddNo::EmailButton_MouseMove(int button, double x, double y) {
+    const SlotRef p = board().PointedSlot;
+    if (PassesDragThreshold(button, board().DragState, x, y)) {
+        if (p.Kind == 4 && !ShowName[size_t(p.Index)]->text().isEmpty())
+            startDrag(ShowName[size_t(p.Index)], lastPointer_);
+        return;
+    }
+    QHelp(QStringLiteral("email"));
+}
+
+void AddNo::startDrag(QWidget* label, QPoint pointer) {
+    drag_->start(label, pointer);
+}
+
+namespace {
+int IndexOf(const std::array<QLabel*, 25>& labels, const QWidget* w) {
+    for (int i = 0; i < 25; ++i)
+        if (labels[size_t(i)] == w) return i;
+    return -1;
+}
+} // namespace
+
+void AddNo::dropOn(QWidget* target, QWidget* label) {
+    dragSource_ = IndexOf(ShowName, label);
+    if (dragSource_ < 0 || !target) return;
+    if (target == Trash || target == Trashlabel) {
+        Trash_DragDrop();
+        return;
+    }
+    const int t = IndexOf(ShowName, target);
+    if (t >= 0) ShowName_DragDrop(t);
+}
+
+void AddNo::ShowName_DragDrop(int target) {
+    const int s = dragSource_;
+    if (s < 0 || s == target || !ShowName[size_t(target)]->text().isEmpty()) return;
+    ClearHover();
+    SetShowName(target, ShowName[size_t(s)]->text(), showColor_[size_t(s)]);
+    MoveExtra(app().ContactBuffer, s, target);
+    ClearHover();
+    SetShowName(s, QString(), kWhite);
+}
+
+void AddNo::Trash_DragDrop() {
+    const int s = dragSource_;
+    if (s < 0) return;
+    ClearHover();
+    SetShowName(s, QString(), kWhite);
+    ClearExtra(app().ContactBuffer, s);
+}
+
+} // namespace tw

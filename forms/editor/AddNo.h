@@ -1,0 +1,131 @@
+// The contact editor: one contact of the board with its notes and its 25
+// additional entries. Every way of leaving it saves the contact.
+#pragma once
+
+#include "forms/QuickHelp.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tw {
+
+class ManualDrag;
+
+// What the editor shows of the clicked slot when it opens.
+struct EditorSeed {
+    QString name;
+    QString number;
+    QString email;
+    int32_t color = 0x00FFFFFF;
+};
+
+class AddNo : public QDialog {
+  public:
+    // Opens the contact app().EditorTarget names; mainWindow is the board,
+    // whose top-left corner the editor takes.
+    AddNo(QWidget* mainWindow, const EditorSeed& seed);
+    ~AddNo() override;
+
+    void Form_Load();
+    void Form_Unload();
+    void Savit();
+    // Leaves the editor (saving); the clock timer's way of closing it.
+    void Unload() { done(QDialog::Rejected); }
+    void SaveBtn_Click();
+    void SaveCBtn_MouseUp();
+    void BoldCheck_MouseUp();
+    void ColorOption_MouseUp(int index);
+    void timer1_Timer();
+    void QHelp(const QString& key);
+
+    // The additional slots (buttons: 1 left, 2 right, 4 middle; twips).
+    void ShowName_MouseDown(int index, int button, double x, double y);
+    void ShowName_MouseMove(int index, int button, double x, double y);
+    void ShowName_MouseUp(int index, int button, double x, double y);
+    void ShowName_DragDrop(int target);
+    void Trash_DragDrop();
+    void DialButton_MouseMove(int button, double x, double y);
+    void EmailButton_MouseMove(int button, double x, double y);
+    // The contact clipboard's menu over a slot comes later.
+    void ShowName_RightClick(int) {}
+
+    // The back colour of ShowName(index), and setting its caption and colour.
+    int32_t ShowNameColor(int index) const { return showColor_[size_t(index)]; }
+    void SetShowName(int index, const QString& caption, int32_t color);
+    // The notes box in use (Text1(1) with the large font, else Text1(0)).
+    QPlainTextEdit* NotesBox() const;
+    ManualDrag* drag() const { return drag_; }
+
+    QFrame* HelpFrame = nullptr;
+    std::array<QLabel*, 2> HelpLabel{};
+    QLabel* ContactLabel = nullptr;
+    QLineEdit* Contact = nullptr;
+    QLabel* NumberLabel = nullptr;
+    QLineEdit* Number = nullptr;
+    QPushButton* DialButtonM = nullptr;
+    QLabel* EmailLabel = nullptr;
+    QLineEdit* Email = nullptr;
+    QPushButton* EmailButtonM = nullptr;
+    QLabel* ColorLabel = nullptr;
+    std::array<QPushButton*, 15> ColorOption{};
+    QButtonGroup* ColorGroup = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    std::array<QPlainTextEdit*, 2> Text1{};
+    QPushButton* SaveCBtn = nullptr;
+    QFrame* BoldFrame = nullptr;
+    QCheckBox* BoldCheck = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QFrame* ShowFrame = nullptr;
+    std::array<QLabel*, 2> ShowLabel{};
+    std::array<QLabel*, 25> ShowName{};
+    QPushButton* DialButton = nullptr;
+    QPushButton* EmailButton = nullptr;
+    QFrame* Trash = nullptr;
+    QLabel* Trashlabel = nullptr;
+    QWidget* Holdfocus = nullptr;
+    QLabel* Prt = nullptr;
+    QTimer timer1;
+    QuickHelpState HelpState;
+
+  protected:
+    void done(int r) override;
+
+  private:
+    void build();
+    void connectEvents();
+    void clearSlot(int index, int32_t savedColor);
+    void startDrag(QWidget* label, QPoint pointer);
+    void dropOn(QWidget* target, QWidget* label);
+    int32_t chosenColor() const;
+
+    QWidget* main_;
+    EditorSeed seed_;
+    std::array<int32_t, 25> showColor_{};
+    ManualDrag* drag_ = nullptr;
+    QPoint lastPointer_;
+    // The additional slot being dragged.
+    int dragSource_ = -1;
+    bool unloaded_ = false;
+};
+
+// The shared behaviour of the editor's and the entry dialog's boxes: Enter
+// and the arrows move between the three boxes, the number box refuses
+// characters a number cannot hold (with the alert), a box selects its text
+// when it gets the focus. onEmailEnter runs for Enter in the email box.
+void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLineEdit* email,
+                      std::function<void()> onEmailEnter);
+// The 15 colour buttons at their places in form; top is the first row's top.
+void BuildColorButtons(QDialog* form, int top, std::array<QPushButton*, 15>& buttons,
+                       QButtonGroup*& group);
+
+} // namespace tw

@@ -1,0 +1,286 @@
+// The board at work: hover details, opening the contact editor, the slot
+// menu, drag and drop of slots and heads, and the quick help.
+#include "forms/ManualDrag.h"
+#include "forms/Twips.h"
+#include "forms/editor/AddNo.h"
+#include "forms/main/Edit.h"
+#include "startup/AppState.h"
+#include "storage/BoardActions.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace tw {
+
+namespace {
+
+int ButtonBits(Qt::MouseButtons b) {
+    int bits = 0;
+    if (b & Qt::LeftButton) bits |= 1;
+    if (b & Qt::RightButton) bits |= 2;
+    if (b & Qt::MiddleButton) bits |= 4;
+    return bits;
+}
+
+// A control of the main window and what its events mean.
+struct Control {
+    enum Kind { Slot, Head, DialBtn, EmailBtn, Help } kind;
+    int column = 0;
+    int index = 0;
+    QString helpKey;
+};
+
+} // namespace
+
+void Edit::connectBoard() {
+    drag_ = new ManualDrag(this);
+    drag_->dropped = [this](QWidget* target, QWidget*) { dropOn(target); };
+
+    auto controls = std::make_shared<std::map<QObject*, Control>>();
+    for (int c = 1; c <= kColumns; ++c) {
+        (*controls)[PalHead(c)] = {Control::Head, c, 0, {}};
+        for (int i = 0; i < kSlotsPerGroup; ++i) (*controls)[Pal(c, i)] = {Control::Slot, c, i, {}};
+    }
+    (*controls)[DialButton] = {Control::DialBtn, 0, 0, {}};
+    (*controls)[EmailButton] = {Control::EmailBtn, 0, 0, {}};
+    const std::pair<QWidget*, const char*> helpKeys[] = {
+        {Cframe, "cc"},       {CName, "cc"},      {CPhone, "cc"},      {CEmail, "cc"},
+        {CNote, "cc"},        {Helpframe, "h"},   {HelpLabel[0], "h"}, {HelpLabel[1], "h"},
+        {GlobChangeBtn, "g"}, {FindBtn, "f"},     {OptionsBtn, "o"},   {UpgradesBtn, "u"},
+        {Trash, "tr"},        {Trashlabel, "tr"},
+    };
+    for (const auto& [w, key] : helpKeys)
+        (*controls)[w] = {Control::Help, 0, 0, QString::fromLatin1(key)};
+
+    boardTap_ = new EventTap(
+        [this, controls](QObject* o, QEvent* e) {
+            const auto type = e->type();
+            if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+                type != QEvent::MouseButtonRelease)
+                return false;
+            auto it = controls->find(o);
+            if (it == controls->end()) return false;
+            const Control& ctl = it->second;
+            auto* m = static_cast<QMouseEvent*>(e);
+            auto* w = static_cast<QWidget*>(o);
+            lastPointer_ = w->mapTo(this, m->position().toPoint());
+            const double x = TwX(m->position().x());
+            const double y = TwY(m->position().y());
+            const int button = ButtonBits(
+                type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
+            switch (ctl.kind) {
+            case Control::Slot:
+                if (type == QEvent::MouseButtonPress)
+                    Pal_MouseDown(ctl.column, ctl.index, button, x, y);
+                if (type == QEvent::MouseMove) Pal_MouseMove(ctl.column, ctl.index, button, x, y);
+                if (type == QEvent::MouseButtonRelease)
+                    Pal_MouseUp(ctl.column, ctl.index, button, x, y);
+                return true;
+            case Control::Head:
+                if (type == QEvent::MouseButtonPress) PalHead_MouseDown(ctl.column, button, x, y);
+                if (type == QEvent::MouseMove) PalHead_MouseMove(ctl.column, button, x, y);
+                return false;
+            case Control::DialBtn:
+                if (type == QEvent::MouseButtonPress) DialButton_MouseDown(button, x, y);
+                if (type == QEvent::MouseMove) DialButton_MouseMove(button, x, y);
+                return false;
+            case Control::EmailBtn:
+                if (type == QEvent::MouseButtonPress) EmailButton_MouseDown(button, x, y);
+                if (type == QEvent::MouseMove) EmailButton_MouseMove(button, x, y);
+                return false;
+            case Control::Help:
+                if (type == QEvent::MouseMove) QHelp(ctl.helpKey);
+                return false;
+            }
+            return false;
+        },
+        this);
+    for (const auto& [o, ctl] : *controls) {
+        auto* w = static_cast<QWidget*>(o);
+        w->setMouseTracking(true);
+        w->installEventFilter(boardTap_);
+    }
+}
+
+void Edit::Pal_MouseDown(int, int, int, double x, double y) {
+    DragStateRecord& d = board().DragState;
+    d.DownX = float(x);
+    d.DownY = float(y);
+}
+
+void Edit::Pal_MouseMove(int column, int index, int button, double x, double y) {
+    Board& b = board();
+    const SlotLabel& s = b.slot(column, index);
+    if (PassesDragThreshold(button, b.DragState, x, y) && !s.caption.isEmpty()) {
+        b.DragState.Button = int16_t(button);
+        b.DragState.Source = int16_t(column);
+        b.DragState.SourceSlot = int16_t(index);
+        HideFinds();
+        startDrag(Pal(column, index));
+        return;
+    }
+    QHelp(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
+    if (HoverBoardSlot(column, index)) placeFloatingButtons(column, index);
+}
+
+void Edit::placeFloatingButtons(int column, int index) {
+    const QRect frame = TwipsOf(PalFrame(column));
+    const QRect slot = TwipsOf(Pal(column, index));
+    const int top = frame.top() + slot.top() + 30;
+    const int right = frame.left() + slot.left() + slot.width();
+    const int width = TwipsOf(EmailButton).width();
+    const Board& b = board();
+    if (b.EmailButtonVisible) {
+        PlaceTwips(EmailButton, QRect(right - width, top, width, TwipsOf(EmailButton).height()));
+        EmailButton->raise();
+    }
+    if (b.DialButtonVisible) {
+        const int left = right - width - (b.EmailButtonVisible ? width : 0);
+        PlaceTwips(DialButton,
+                   QRect(left, top, TwipsOf(DialButton).width(), TwipsOf(DialButton).height()));
+        DialButton->raise();
+    }
+}
+
+void Edit::Pal_MouseUp(int column, int index, int button, double, double) {
+    const SlotLabel& s = board().slot(column, index);
+    if (button == 2) {
+        if (s.caption.isEmpty()) return;
+        if (services().dialogs->popupMenu({QStringLiteral("Copy")}) == 0) Copy_Click();
+        return;
+    }
+    OpenEditor(column, index);
+}
+
+void Edit::OpenEditor(int column, int index) {
+    // The editor is filled from the slot itself: the details pane may have
+    // been cleared since the mouse came onto the slot.
+    Board& b = board();
+    const SlotLabel& s = b.slot(column, index);
+    EditorSeed seed;
+    seed.name = s.caption;
+    SplitTag(s.tag, seed.number, seed.email);
+    const bool marked = b.HoverMark.Kind == column && b.HoverMark.Index == index;
+    seed.color = marked ? b.HoverMark.SavedColor : s.backColor;
+
+    AppState& a = app();
+    a.EditorTargetColumn = int16_t(column);
+    a.EditorTargetSlot = int16_t(index);
+    hide();
+    {
+        AddNo editor(this, seed);
+        unloadEditor = [&editor] { editor.Unload(); };
+        services().dialogs->runModal(editor);
+        unloadEditor = nullptr;
+    }
+    show();
+}
+
+void Edit::Pal_DragDrop(int column, int index) {
+    Board& b = board();
+    if (b.DragState.Source > kColumns) return;
+    if (!b.slot(column, index).caption.isEmpty()) return;
+    b.DragState.TargetColumn = int16_t(column);
+    b.DragState.TargetSlot = int16_t(index);
+    MoveIt();
+}
+
+void Edit::PalHead_MouseDown(int, int, double x, double y) {
+    DragStateRecord& d = board().DragState;
+    d.DownX = float(x);
+    d.DownY = float(y);
+}
+
+void Edit::PalHead_MouseMove(int column, int button, double x, double y) {
+    Board& b = board();
+    if (PassesDragThreshold(button, b.DragState, x, y)) {
+        b.DragState.Source = int16_t(10 + column);
+        b.DragState.Button = int16_t(button);
+        HideFinds();
+        startDrag(PalHead(column));
+        return;
+    }
+    QHelp(QStringLiteral("1h"));
+}
+
+void Edit::PalHead_DragDrop(int column) {
+    const int source = board().DragState.Source;
+    const int other = source - 10;
+    if (other < 1 || other > kColumns || other == column) return;
+    SwapColumns(column, other);
+}
+
+void Edit::Trash_DragDrop() {
+    TrashDrop();
+}
+
+void Edit::DialButton_MouseDown(int, double x, double y) {
+    PalHead_MouseDown(0, 0, x, y);
+}
+void Edit::EmailButton_MouseDown(int, double x, double y) {
+    PalHead_MouseDown(0, 0, x, y);
+}
+
+void Edit::DialButton_MouseMove(int button, double x, double y) {
+    if (PassesDragThreshold(button, board().DragState, x, y))
+        Draggit(button);
+    else
+        QHelp(QStringLiteral("d"));
+}
+
+void Edit::EmailButton_MouseMove(int button, double x, double y) {
+    if (PassesDragThreshold(button, board().DragState, x, y))
+        Draggit(button);
+    else
+        QHelp(QStringLiteral("e"));
+}
+
+void Edit::Draggit(int button) {
+    HideFinds();
+    Board& b = board();
+    const SlotRef p = b.PointedSlot;
+    if (p.Kind < 1 || p.Kind > kColumns) return;
+    b.DragState.Button = int16_t(button);
+    b.DragState.Source = p.Kind;
+    b.DragState.SourceSlot = p.Index;
+    startDrag(Pal(p.Kind, p.Index));
+}
+
+void Edit::HideFinds() {
+    FinderFrame->hide();
+}
+
+void Edit::startDrag(QWidget* label) {
+    drag_->start(label, lastPointer_);
+}
+
+void Edit::dropOn(QWidget* target) {
+    if (!target) return;
+    if (target == Trash || target == Trashlabel) {
+        Trash_DragDrop();
+        return;
+    }
+    for (int c = 1; c <= kColumns; ++c) {
+        if (target == PalHead(c)) {
+            PalHead_DragDrop(c);
+            return;
+        }
+        for (int i = 0; i < kSlotsPerGroup; ++i) {
+            if (target == Pal(c, i)) {
+                Pal_DragDrop(c, i);
+                return;
+            }
+        }
+    }
+}
+
+void Edit::QHelp(const QString& key) {
+    if (auto text = HelpState.take(key, &MainHelpText)) {
+        HelpLabel[0]->setText(text->title);
+        HelpLabel[1]->setText(text->body);
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,28 @@
+// What the board's handlers do to the board model and the data files, apart
+// from the widgets: the hover display of a slot, MoveIt, the trash and the
+// exchange of two columns.
+#pragma once
+
+#include "storage/Board.h"
+
+namespace tw {
+
+// The hover display of slot i of column c: highlights a filled slot, fills
+// name, number and email of the details pane from the slot, reads the slot's
+// notes file (when there is one) into the pane and decides which floating
+// buttons show. Does nothing and returns false when the pane already shows
+// this slot.
+bool HoverBoardSlot(int column, int index);
+
+// Copies slot (Source, SourceSlot) of DragState into the empty slot
+// (TargetColumn, TargetSlot): files first, then the board; then deletes the
+// source unless the right button alone dragged it.
+void MoveIt();
+// Deletes what DragState's Source names: a slot (1 to 3) or, for a head
+// (11 to 13), the whole group of that column. Other sources do nothing.
+void TrashDrop();
+// Exchanges the groups of two columns, saves the settings and reloads the
+// board.
+void SwapColumns(int column, int other);
+
+} // namespace tw

@@ -1,0 +1,47 @@
+// The file work on contacts: reading and writing one record, the notes files,
+// moving, copying and deleting a slot, and emptying a whole group.
+//
+// Every file is opened through OpenDataFile and closed before the call
+// returns. Changes that span several files write what is new first and remove
+// what is old last, so that a failure on the way (which ends the program)
+// never loses a contact.
+#pragma once
+
+#include "storage/Records.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tw {
+
+// Notes as stored (Windows-1252, CR LF line breaks) from the text of a notes
+// box ("\n" line breaks), and back.
+QByteArray NotesToFile(const QString& text);
+QString NotesFromFile(const QByteArray& bytes);
+
+// The whole notes file, or nothing when the file does not exist (the file is
+// not created).
+QByteArray ReadNotesIfExists(const QString& path);
+// The whole notes file, creating it empty when it is missing.
+QByteArray ReadNotes(const QString& path);
+// Replaces the notes file with bytes: the new text goes into a file beside
+// it, which then takes the notes file's name in one step. At no moment is
+// the notes file missing or half written.
+void ReplaceNotes(const QString& path, const QByteArray& bytes);
+
+ContactRecord ReadContact(int group, int slot);
+void WriteContact(int group, int slot, const ContactRecord& r);
+
+// Copies the record (with its 25 additional entries) and the notes of a slot
+// to another slot. The target ends up with the source's notes, or with no
+// notes file when the source has none. Copying a slot onto itself does
+// nothing.
+void CopyContactFiles(int fromGroup, int fromSlot, int toGroup, int toSlot);
+// Blanks the slot's record, then deletes its notes file.
+void DeleteContactFiles(int group, int slot);
+// Unnames the group (blank record in "Groupnames.dat"), then deletes every
+// file of the group: "Group<g>.dat" and its notes files "Group<g>.<slot>",
+// nothing of another group.
+void EmptyGroup(int group);
+
+} // namespace tw
