@@ -1,0 +1,416 @@
+// The contact editor: loading, every way of leaving (each saves), the keys,
+// the caption timer, the large-font option, the additional entries with the
+// entry dialog, and the editor's quick help.
+#include "BoardFixture.h"
+
+#include "forms/editor/AddExtra.h"
+#include "forms/editor/AddNo.h"
+#include "forms/editor/EditorRules.h"
+#include "startup/Settings.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+class EditorTest : public BoardTest {
+  protected:
+    // The editor for slot 4 of column 2 (group 1), as a click would open it.
+    std::unique_ptr<AddNo> edit(const EditorSeed& seed = {}) {
+        app().EditorTargetColumn = 2;
+        app().EditorTargetSlot = 4;
+        window->hide(); // as while the editor is open
+        auto e = std::make_unique<AddNo>(window.get(), seed);
+        e->show();
+        QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
+        return e;
+    }
+    void SetUp() override {
+        BoardTest::SetUp();
+        open();
+    }
+};
+
+void Fill(AddNo& e) {
+    e.Contact->setText("  Zoe  ");
+    e.Number->setText(" 555 0101 ");
+    e.Email->setText("zoe@example.org");
+    e.NotesBox()->setPlainText("line one\nline two");
+    e.ColorOption[3]->click();
+}
+
+} // namespace
+
+TEST_F(EditorTest, LoadsFromTheSeedTheRecordAndTheNotesFile) {
+    ContactRecord r = SampleContact("Stored name", "stored", "stored@x");
+    r.ExtraName[5] = MakeField("Odd colour");
+    r.ExtraColor[5] = 0x00123456;
+    put(1, 4, r);
+    notes(1, 4, "first\r\nsecond");
+    auto e = edit({"Ann", "555", "ann@x", 0x0000FFFF});
+    EXPECT_EQ(e->Contact->text(), "Ann");
+    EXPECT_EQ(e->Number->text(), "555");
+    EXPECT_EQ(e->Email->text(), "ann@x");
+    EXPECT_EQ(e->ColorGroup->checkedId(), 10);
+    EXPECT_EQ(e->NotesBox()->toPlainText(), "first\nsecond");
+    EXPECT_EQ(e->ShowName[2]->text(), "Office");
+    EXPECT_EQ(e->ShowNameColor(2), 0x0000FF00);
+    EXPECT_EQ(e->ShowName[5]->text(), "Odd colour");
+    EXPECT_EQ(e->ShowNameColor(5), kWhite);
+    EXPECT_EQ(app().EditorOpen, 1);
+    EXPECT_EQ(e->pos(), window->pos());
+    // 96 DPI: slots shift by k * 15 - 60 twips.
+    EXPECT_EQ(TwipsOf(e->ShowName[0]).top(), 900 - 60);
+    EXPECT_EQ(TwipsOf(e->ShowName[24]).top(), 900 + 252 * 24 + 15);
+    EXPECT_EQ(TwipsOf(e->PrintBtn).width(), 1280);
+}
+
+TEST_F(EditorTest, OpeningAnEmptySlotCreatesAnEmptyNotesFileAndLeavingMakesUntitled) {
+    auto e = edit();
+    EXPECT_TRUE(hasNotes(1, 4));
+    EXPECT_EQ(notesOf(1, 4), "");
+    EXPECT_EQ(e->ColorGroup->checkedId(), 0);
+    QTest::keyClick(e->Contact, Qt::Key_Escape);
+    ContactRecord expect = BlankContact();
+    expect.Name = MakeField("Untitled");
+    EXPECT_EQ(record(1, 4), expect.toBytes());
+    EXPECT_EQ(board().slot(2, 4).caption, "Untitled");
+    EXPECT_EQ(board().slot(2, 4).tag, MakeTag("", ""));
+    EXPECT_EQ(app().EditorOpen, 0);
+}
+
+TEST_F(EditorTest, EveryWayOfLeavingSaves) {
+    struct Exit {
+        const char* name;
+        std::function<void(AddNo&)> leave;
+    } exits[] = {
+        {"Save and Exit", [](AddNo& e) { QTest::mouseClick(e.SaveBtn, Qt::LeftButton); }},
+        {"Esc", [](AddNo& e) { QTest::keyClick(e.NotesBox(), Qt::Key_Escape); }},
+        {"Enter in email", [](AddNo& e) { QTest::keyClick(e.Email, Qt::Key_Return); }},
+        {"close box", [](AddNo& e) { e.close(); }},
+        {"trash", [](AddNo& e) { QTest::mouseClick(e.Trash, Qt::LeftButton); }},
+        {"trash label", [](AddNo& e) { QTest::mouseClick(e.Trashlabel, Qt::LeftButton); }},
+        {"number display", [](AddNo& e) { QTest::mouseClick(e.ShowLabel[0], Qt::LeftButton); }},
+        {"display box", [](AddNo& e) { QTest::mouseClick(e.ShowFrame, Qt::LeftButton); }},
+        {"shutdown", [](AddNo& e) { e.Unload(); }},
+    };
+    ContactRecord expect = SampleContact("x", "y", "z");
+    expect.Color = Palette[3];
+    expect.Name = MakeField("Zoe");
+    expect.Number = MakeField(" 555 0101 ");
+    expect.Email = MakeField("zoe@example.org");
+    for (const Exit& x : exits) {
+        SCOPED_TRACE(x.name);
+        put(1, 4, SampleContact("x", "y", "z"));
+        WriteBytes(data("Group1.4"), QByteArray(500, 'n'));
+        auto e = edit();
+        Fill(*e);
+        x.leave(*e);
+        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(record(1, 4), expect.toBytes());
+        EXPECT_EQ(notesOf(1, 4), "line one\r\nline two");
+        EXPECT_FALSE(FileExists(data("Group1.4.new")));
+        const SlotLabel& s = board().slot(2, 4);
+        EXPECT_EQ(s.caption, "Zoe");
+        EXPECT_EQ(s.backColor, Palette[3]);
+        EXPECT_EQ(s.tag, MakeTag("555 0101", "zoe@example.org"));
+        EXPECT_EQ(window->Pal(2, 4)->text(), "Zoe");
+        EXPECT_EQ(e->Contact->text(), "Zoe");
+        EXPECT_EQ(app().EditorOpen, 0);
+    }
+}
+
+TEST_F(EditorTest, TheClockTimerClosesAnEditorOpenedFromTheBoard) {
+    put(1, 4, SampleContact("Ann", "1", ""));
+    LoadBoard();
+    platform.dialogs.scripts.push_back([&](QDialog& form) {
+        auto& e = static_cast<AddNo&>(form);
+        e.NotesBox()->setPlainText("saved on the way out");
+        EXPECT_EQ(app().EditorOpen, 1);
+        window->unloadEditor();
+        return 0;
+    });
+    window->OpenEditor(2, 4);
+    EXPECT_EQ(notesOf(1, 4), "saved on the way out");
+    EXPECT_EQ(app().EditorOpen, 0);
+    EXPECT_FALSE(window->unloadEditor);
+}
+
+TEST_F(EditorTest, SaveAndContinueStaysAndTheNotesFileHoldsOnlyTheLastText) {
+    auto e = edit();
+    e->Contact->setText("Ann");
+    e->NotesBox()->setPlainText(QString(500, 'a'));
+    QTest::mouseClick(e->SaveCBtn, Qt::LeftButton);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(notesOf(1, 4), QByteArray(500, 'a'));
+    EXPECT_EQ(app().EditorOpen, 1);
+    e->NotesBox()->setPlainText("short");
+    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(notesOf(1, 4), "short");
+}
+
+TEST_F(EditorTest, NumberBoxTakesOnlyNumberCharactersAndSoundsTheAlert) {
+    auto e = edit();
+    e->Number->setFocus();
+    QTest::keyClicks(e->Number, "1a(2)-3 #*,x9");
+    EXPECT_EQ(e->Number->text(), "1(2)-3 #*,9");
+    EXPECT_EQ(platform.sound.alerts, 2);
+    QTest::keyClick(e->Number, Qt::Key_Backspace);
+    EXPECT_EQ(e->Number->text(), "1(2)-3 #*,");
+    EXPECT_EQ(platform.sound.alerts, 2);
+    // The name and email boxes take anything.
+    QTest::keyClicks(e->Contact, "abc");
+    EXPECT_EQ(e->Contact->text(), "abc");
+    EXPECT_EQ(platform.sound.alerts, 2);
+}
+
+TEST_F(EditorTest, EnterAndArrowsMoveBetweenTheBoxesAndFocusSelectsTheText) {
+    auto e = edit({"Ann", "555", "", kWhite});
+    e->activateWindow();
+    e->Contact->setFocus();
+    struct Step {
+        QLineEdit* from;
+        Qt::Key key;
+        QLineEdit* to;
+    } steps[] = {
+        {e->Contact, Qt::Key_Return, e->Number}, {e->Number, Qt::Key_Up, e->Contact},
+        {e->Contact, Qt::Key_Down, e->Number},   {e->Number, Qt::Key_Return, e->Email},
+        {e->Email, Qt::Key_Up, e->Number},       {e->Number, Qt::Key_Down, e->Email},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(s.from, s.key);
+        EXPECT_TRUE(s.to->hasFocus()) << s.to->objectName().toStdString();
+    }
+    QTest::keyClick(e->Email, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->Number->selectedText(), "555");
+    EXPECT_TRUE(e->isVisible());
+
+    // A colour click sends the focus to the first box still to fill.
+    e->ColorOption[5]->click();
+    EXPECT_TRUE(e->Email->hasFocus());
+    e->Number->clear();
+    e->ColorOption[6]->click();
+    EXPECT_TRUE(e->Number->hasFocus());
+}
+
+TEST_F(EditorTest, TimerKeepsTheCaptionAndTheButtons) {
+    auto e = edit();
+    EXPECT_EQ(e->timer1.interval(), 200);
+    EXPECT_TRUE(e->timer1.isActive());
+    e->timer1_Timer();
+    EXPECT_EQ(e->windowTitle(), "Contact");
+    EXPECT_FALSE(e->DialButtonM->isEnabled());
+    e->Contact->setText("Ann");
+    e->Number->setText(" ");
+    e->timer1_Timer();
+    EXPECT_EQ(e->windowTitle(), "Contact - Ann");
+    EXPECT_TRUE(e->DialButtonM->isEnabled());
+    EXPECT_FALSE(e->EmailButtonM->isEnabled());
+}
+
+TEST_F(EditorTest, LargeFontOptionKeepsTheTextAndIsSavedInTheSettings) {
+    auto e = edit();
+    e->NotesBox()->setPlainText("keep me");
+    QTest::mouseClick(e->BoldCheck, Qt::LeftButton, {}, QPoint(5, e->BoldCheck->height() / 2));
+    EXPECT_TRUE(e->BoldCheck->isChecked());
+    EXPECT_EQ(e->NotesBox(), e->Text1[1]);
+    EXPECT_TRUE(e->Text1[1]->isVisible());
+    EXPECT_FALSE(e->Text1[0]->isVisible());
+    EXPECT_EQ(e->NotesBox()->toPlainText(), "keep me");
+    EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).LargeNotesFont, 1);
+    e->close();
+    auto again = edit();
+    EXPECT_TRUE(again->BoldCheck->isChecked());
+    EXPECT_EQ(again->NotesBox()->toPlainText(), "keep me");
+}
+
+TEST_F(EditorTest, HoverOverAnAdditionalSlotShowsItsNumberEmailAndButtons) {
+    ContactRecord r = SampleContact("Ann", "1", "");
+    r.ExtraName[7] = MakeField("Both");
+    r.ExtraNumber[7] = MakeField("555 7");
+    r.ExtraEmail[7] = MakeField("both@x");
+    put(1, 4, r);
+    auto e = edit();
+    QLabel* office = e->ShowName[2];
+    QTest::mouseMove(office, mid(office));
+    EXPECT_EQ(board().HoverMark.Kind, 4);
+    EXPECT_EQ(board().HoverMark.SavedColor, 0x0000FF00);
+    EXPECT_EQ(e->ShowLabel[0]->text(), "555 0102");
+    EXPECT_EQ(e->ShowLabel[1]->text(), "");
+    EXPECT_TRUE(e->DialButton->isVisible());
+    EXPECT_FALSE(e->EmailButton->isVisible());
+    const QRect slot = TwipsOf(office);
+    EXPECT_EQ(TwipsOf(e->DialButton), QRect(slot.right() + 1 - 612, slot.top(), 612, 240));
+
+    QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
+    EXPECT_EQ(e->ShowNameColor(2), 0x0000FF00);
+    EXPECT_EQ(office->palette().color(QPalette::Window), QColor(0, 0xFF, 0));
+    EXPECT_EQ(TwipsOf(e->EmailButton).left(), slot.right() + 1 - 612);
+    EXPECT_EQ(TwipsOf(e->DialButton).left(), slot.right() + 1 - 2 * 612);
+    EXPECT_EQ(e->ShowLabel[1]->text(), "both@x");
+}
+
+TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
+    auto e = edit();
+    // Esc: the empty slot stays empty.
+    platform.dialogs.scripts.push_back([](QDialog& d) {
+        auto& x = static_cast<AddExtra&>(d);
+        QTest::keyClicks(x.Contact, "Nobody");
+        QTest::keyClick(x.Contact, Qt::Key_Escape);
+        return 0;
+    });
+    QTest::mouseClick(e->ShowName[10], Qt::LeftButton);
+    EXPECT_EQ(e->ShowName[10]->text(), "");
+    EXPECT_TRUE(ExtraEmpty(app().ContactBuffer, 10));
+    EXPECT_EQ(app().DialogValue, 0);
+
+    // OK with all boxes empty gives "Untitled" in the preselected white.
+    platform.dialogs.scripts.push_back([](QDialog& d) {
+        QTest::mouseClick(static_cast<AddExtra&>(d).OKBtn, Qt::LeftButton);
+        return 0;
+    });
+    QTest::mouseClick(e->ShowName[11], Qt::LeftButton);
+    EXPECT_EQ(e->ShowName[11]->text(), "Untitled");
+    EXPECT_EQ(FieldText(app().ContactBuffer.ExtraName[11]), "Untitled");
+    EXPECT_EQ(app().ContactBuffer.ExtraColor[11], kWhite);
+
+    // Typed through the boxes with Enter, a colour picked, Enter in the email
+    // box stores; the number box filters its keys.
+    int dialogValue = -1;
+    platform.dialogs.scripts.push_back([&](QDialog& d) {
+        auto& x = static_cast<AddExtra&>(d);
+        dialogValue = app().DialogValue;
+        EXPECT_EQ(x.windowTitle(), app().AppTitle);
+        x.Contact->setFocus();
+        QTest::keyClicks(x.Contact, " Desk ");
+        QTest::keyClick(x.Contact, Qt::Key_Return);
+        QTest::keyClicks(x.Number, "55x5");
+        QTest::keyClick(x.Number, Qt::Key_Return);
+        QTest::keyClicks(x.Email, "desk@x");
+        x.ColorOption[9]->click();
+        QTest::keyClick(x.Email, Qt::Key_Return);
+        return 0;
+    });
+    QTest::mouseClick(e->ShowName[12], Qt::LeftButton);
+    EXPECT_EQ(dialogValue, 12);
+    EXPECT_EQ(platform.sound.alerts, 1);
+    EXPECT_EQ(e->ShowName[12]->text(), " Desk ");
+    const ContactRecord& r = app().ContactBuffer;
+    EXPECT_EQ(r.ExtraName[12], MakeField(" Desk "));
+    EXPECT_EQ(r.ExtraNumber[12], MakeField("555"));
+    EXPECT_EQ(r.ExtraEmail[12], MakeField("desk@x"));
+    EXPECT_EQ(r.ExtraColor[12], Palette[9]);
+    EXPECT_EQ(e->ShowNameColor(12), Palette[9]);
+
+    // Reaches the disk with the contact.
+    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
+    EXPECT_EQ(stored.ExtraName[12], MakeField(" Desk "));
+    EXPECT_EQ(stored.ExtraColor[12], Palette[9]);
+    EXPECT_EQ(stored.ExtraName[10], BlankField());
+}
+
+TEST_F(EditorTest, EntryDialogStandsLevelWithItsSlotAndNeverBelowTheBoard) {
+    window->move(100, 50);
+    auto e = edit();
+    QPoint at[2];
+    for (int k = 0; k < 2; ++k) {
+        platform.dialogs.scripts.push_back([&at, k](QDialog& d) {
+            at[k] = d.pos();
+            return 0;
+        });
+    }
+    QTest::mouseClick(e->ShowName[0], Qt::LeftButton);
+    QTest::mouseClick(e->ShowName[24], Qt::LeftButton);
+    const QRect editor = e->frameGeometry();
+    const int right = editor.left() + editor.width();
+    EXPECT_EQ(at[0].x(), right - PxX(AddExtra::kWidth));
+    EXPECT_EQ(at[0].y(), editor.top() + PxY(TwipsOf(e->ShowName[0]).top()));
+    // Slot 24 would put the dialog's bottom below the board's: pulled up.
+    const QRect main = window->frameGeometry();
+    EXPECT_EQ(at[1].y(), main.top() + main.height() - PxY(AddExtra::kHeight));
+}
+
+TEST_F(EditorTest, SlotsMoveOntoEmptySlotsAndGoToTheTrash) {
+    ContactRecord r = SampleContact("Ann", "1", "");
+    r.ExtraName[3] = MakeField("Three");
+    r.ExtraNumber[3] = MakeField("333");
+    r.ExtraColor[3] = Palette[6];
+    put(1, 4, r);
+    auto e = edit();
+    auto drag = [&](QWidget* from, QWidget* to) {
+        const QPoint start = mid(from);
+        QTest::mouseMove(from, start);
+        QTest::mousePress(from, Qt::LeftButton, {}, start);
+        QTest::mouseMove(from, start + QPoint(0, PxReaching(50, tpp())));
+        ASSERT_TRUE(e->drag()->active());
+        const QPoint there = to->mapTo(e.get(), mid(to));
+        QTest::mouseMove(e.get(), there);
+        QTest::mouseRelease(e.get(), Qt::LeftButton, {}, there);
+    };
+    drag(e->ShowName[3], e->ShowName[2]); // filled: nothing
+    EXPECT_EQ(e->ShowName[3]->text(), "Three");
+    EXPECT_EQ(e->ShowName[2]->text(), "Office");
+
+    drag(e->ShowName[3], e->ShowName[10]);
+    EXPECT_EQ(e->ShowName[10]->text(), "Three");
+    EXPECT_EQ(e->ShowNameColor(10), Palette[6]);
+    EXPECT_EQ(e->ShowName[3]->text(), "");
+    EXPECT_EQ(e->ShowNameColor(3), kWhite);
+    EXPECT_TRUE(e->isVisible()); // no click followed
+
+    drag(e->ShowName[2], e->Trash);
+    EXPECT_EQ(e->ShowName[2]->text(), "");
+    EXPECT_TRUE(e->isVisible());
+
+    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    ContactRecord expect = r;
+    expect.Name = MakeField("Ann");
+    expect.Number = MakeField("1");
+    expect.Color = 0x00C0C0FF;
+    MoveExtra(expect, 3, 10);
+    ClearExtra(expect, 2);
+    const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
+    EXPECT_EQ(stored.ExtraName, expect.ExtraName);
+    EXPECT_EQ(stored.ExtraNumber, expect.ExtraNumber);
+    EXPECT_EQ(stored.ExtraColor, expect.ExtraColor);
+    EXPECT_EQ(stored.ExtraEmail, expect.ExtraEmail);
+}
+
+TEST_F(EditorTest, QuickHelpFollowsTheMouse) {
+    auto e = edit();
+    struct Step {
+        QWidget* over;
+        const char* title;
+    } steps[] = {
+        {e->HelpLabel[1], "Quick Help"},
+        {e->ContactLabel, "Contact Name"},
+        {e->Number, "Phone Number"},
+        {e->EmailLabel, "Email Address"},
+        {e->ColorOption[14], "Highlight Color"},
+        {e->NotesBox()->viewport(), "Freehand Notes"},
+        {e->DialButtonM, "Dial Button"},
+        {e->SaveBtn, "Exit Button"},
+        {e->SaveCBtn, ""},
+        {e->PrintBtn, "Print the Notes"},
+        {e->ShowName[1], "Additional Contacts"},
+        {e->ShowLabel[1], "Additional Numbers"},
+        {e->Trashlabel, "Trash Area"},
+    };
+    for (const Step& s : steps) {
+        QTest::mouseMove(s.over, mid(s.over));
+        EXPECT_EQ(e->HelpLabel[0]->text(), s.title) << s.over->objectName().toStdString();
+    }
+    EXPECT_EQ(e->HelpLabel[1]->text(),
+              "Drop additional numbers here to delete.\r\n\r\nYou can also click here to save "
+              "and exit.");
+    e->HelpLabel[0]->setText("untouched");
+    QTest::mouseMove(e->Trash, QPoint(3, 3));
+    EXPECT_EQ(e->HelpLabel[0]->text(), "untouched");
+}

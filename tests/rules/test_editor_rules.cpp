@@ -1,0 +1,130 @@
+// The board's and the editor's small rules: the drag threshold, the number
+// boxes' key filter, the 96-DPI slot shifts, the entry dialog's place, the
+// focus after a colour click and the quick-help tables.
+#include "forms/QuickHelp.h"
+#include "forms/editor/EditorRules.h"
+#include "storage/Board.h"
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+TEST(DragThreshold, FiftyTwipsAlongEitherAxisWithAButtonHeld) {
+    const DragStateRecord d{0, 100, 200, 0, 0, 0, 0};
+    const struct {
+        int buttons;
+        double x, y;
+        bool drags;
+    } cases[] = {
+        {1, 149, 200, false}, {1, 150, 200, true},  {1, 51, 200, false},  {1, 50, 200, true},
+        {2, 100, 249, false}, {2, 100, 250, true},  {4, 100, 151, false}, {4, 100, 150, true},
+        {1, 149, 249, false}, {0, 400, 400, false}, {3, 100, 260, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PassesDragThreshold(c.buttons, d, c.x, c.y), c.drags)
+            << c.buttons << " " << c.x << "," << c.y;
+}
+
+TEST(NumberKeys, OnlyNumberCharactersBackspaceAndEnterPass) {
+    for (char16_t c = 1; c < 256; ++c) {
+        const bool expected =
+            c == 8 || c == 13 || QStringLiteral(",1234567890- )(#*").contains(QChar(c));
+        EXPECT_EQ(NumberKeyAllowed(c), expected) << int(c);
+    }
+    EXPECT_FALSE(NumberKeyAllowed(0x20AC));
+}
+
+TEST(SmallFontLayout, AdditionalSlotsShiftInSteps) {
+    const int shift[25] = {-60, -60, -60, -45, -45, -45, -45, -45, -30, -30, -30, -30, -30,
+                           -15, -15, -15, -15, -15, 0,   0,   0,   0,   0,   15,  15};
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(ShowNameShift(i), shift[i]) << i;
+}
+
+TEST(EntryDialog, StandsLevelWithTheSlotRightEdgesFlushPulledUpAboveTheBoardsBottom) {
+    const QRect editor(1000, 500, 12000, 8500);
+    const QSize dialog(2796, 4116);
+    const QRect main(1000, 500, 12000, 8600);
+    EXPECT_EQ(EntryDialogPlace(editor, 900, dialog, main), QPoint(13000 - 2796, 1400));
+    // 500 + 6000 + 4116 passes 500 + 8600: the bottom goes onto the board's.
+    EXPECT_EQ(EntryDialogPlace(editor, 6000, dialog, main), QPoint(13000 - 2796, 9100 - 4116));
+    // Exactly on the bottom stays.
+    EXPECT_EQ(EntryDialogPlace(editor, 4484, dialog, main).y(), 4984);
+}
+
+TEST(ColorClick, FocusGoesToTheFirstBoxStillToFill) {
+    EXPECT_EQ(FocusAfterColor("Ann", "", ""), FocusBox::Number);
+    EXPECT_EQ(FocusAfterColor("Ann", "1", ""), FocusBox::Email);
+    EXPECT_EQ(FocusAfterColor("Ann", "1", "a@b"), FocusBox::Contact);
+    EXPECT_EQ(FocusAfterColor("", "", ""), FocusBox::Contact);
+}
+
+TEST(StoredName, TrimmedOrUntitled) {
+    EXPECT_EQ(StoredName("  Ann Lee  "), "Ann Lee");
+    EXPECT_EQ(StoredName("   "), "Untitled");
+    EXPECT_EQ(StoredName(""), "Untitled");
+}
+
+TEST(QuickHelp, MainWindowTexts) {
+    const QString P = "\r\n\r\n", L = "\r\n";
+    const struct {
+        const char* key;
+        const char* title;
+        QString body;
+    } cases[] = {
+        {"p", "Contact Name", "Click to add or edit a contact." + P},
+        {"p1", "Contact Name",
+         "Click to add or edit a contact." + P + "Drag to move or delete." + P +
+             "Right Drag to copy."},
+        {"1h", "Group Name",
+         "Click to name or re-name group." + P + "Drag to trash to delete all contacts in group." +
+             L + "Drag to another group name to switch columns." + P +
+             "Right click to change group." + P +
+             "There are 100 groups. You can display any three at one time."},
+        {"d", "Dial Button", "Lift the handset and click here to dial this contact."},
+        {"f", "Name Search",
+         "Click to search for a contact name." + P + "Shortcut key = Space Bar."},
+        {"o", "Options",
+         "Choose a hot key or screen edge button to activate." + P +
+             "Set auto-minimize and select modem comport."},
+        {"tr", "Trash Area", "Drag contacts or groups here to delete." + P},
+    };
+    for (const auto& c : cases) {
+        auto t = MainHelpText(c.key);
+        ASSERT_TRUE(t) << c.key;
+        EXPECT_EQ(t->title, c.title);
+        EXPECT_EQ(t->body, c.body) << c.key;
+    }
+    EXPECT_FALSE(MainHelpText("P1"));
+    EXPECT_FALSE(MainHelpText("ss"));
+}
+
+TEST(QuickHelp, EditorTexts) {
+    const QString P = "\r\n\r\n", L = "\r\n";
+    auto number = EditorHelpText("number");
+    ASSERT_TRUE(number);
+    EXPECT_TRUE(number->body.endsWith("approx." + P + "Examples" + L + "9,234 234 2345" + L +
+                                      "(234) 234 2345" + L + "234-234-2345"));
+    EXPECT_TRUE(
+        number->body.startsWith("Numbers can be formatted with spaces,dashes or brackets" + P));
+    EXPECT_EQ(EditorHelpText("dial")->body, "Lift the handset and click here to dial this number.");
+    EXPECT_EQ(EditorHelpText("d")->body, "Lift the handset and click here to dial.");
+    EXPECT_EQ(EditorHelpText("contact")->body,
+              "Enter or edit the contact name here." + P +
+                  "The contact name is what is shown in the main window." + P);
+    EXPECT_EQ(EditorHelpText("ss")->body.count(P), 4);
+    EXPECT_TRUE(EditorHelpText("ss")->body.endsWith("use right click menu."));
+    auto blank = EditorHelpText("bl");
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(blank->title.isEmpty() && blank->body.isEmpty());
+    EXPECT_FALSE(EditorHelpText("p1"));
+}
+
+TEST(QuickHelp, AKeyIsHandledOnceUntilAnotherComes) {
+    QuickHelpState s;
+    EXPECT_TRUE(s.take("p1", &MainHelpText));
+    EXPECT_FALSE(s.take("p1", &MainHelpText));
+    // An unknown key changes nothing but still counts as the last key.
+    EXPECT_FALSE(s.take("zz", &MainHelpText));
+    EXPECT_EQ(s.lastKey(), "zz");
+    EXPECT_TRUE(s.take("p1", &MainHelpText));
+}
