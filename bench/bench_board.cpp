@@ -1,0 +1,86 @@
+// The board's hot paths: the hover display of a slot whose notes file is
+// 64 KiB (read whole every time the mouse enters the slot), and LoadBoard.
+#include "platform/test/TestPlatform.h"
+#include "startup/AppState.h"
+#include "storage/Board.h"
+#include "storage/BoardActions.h"
+#include "storage/ContactFiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tw;
+
+// A data folder with three full groups and a 64 KiB notes file in slot 0 of
+// column 1.
+struct Data {
+    TestPlatform platform;
+    QTemporaryDir dir;
+    qsizetype shownNotes = 0;
+    Data() {
+        ResetAppState();
+        ResetBoard();
+        AppState& a = app();
+        a.DataFolder = dir.path() + QStringLiteral("/");
+        a.BlankContact = BlankContact();
+        a.BlankGroupName = BlankGroupName();
+        a.Settings.Column1Group = 0;
+        a.Settings.Column2Group = 1;
+        a.Settings.Column3Group = 2;
+        LoadBoard();
+        for (int g = 0; g < 3; ++g) {
+            for (int s = 0; s < kSlotsPerGroup; ++s) {
+                ContactRecord r = BlankContact();
+                r.Name = MakeField(QStringLiteral("Contact %1.%2").arg(g).arg(s));
+                r.Number = MakeField(QStringLiteral("555 %1").arg(s));
+                r.Email = MakeField(QStringLiteral("c%1@example.org").arg(s));
+                WriteContact(g, s, r);
+            }
+        }
+        QByteArray notes;
+        while (notes.size() < 64 * 1024) notes += "A line of notes about this contact.\r\n";
+        notes.truncate(64 * 1024);
+        QFile f(NotesFilePath(0, 0));
+        f.open(QIODevice::WriteOnly);
+        f.write(notes);
+        shownNotes = NotesFromFile(notes).size();
+        f.close();
+        LoadBoard();
+    }
+    ~Data() {
+        ResetBoard();
+        ResetAppState();
+    }
+};
+
+void BM_HoverSlotWith64KiBNotes(benchmark::State& state) {
+    Data d;
+    for (auto _ : state) {
+        // Entering the slot afresh each time, as the mouse coming from another
+        // slot does.
+        board().PointedSlot = {};
+        benchmark::DoNotOptimize(HoverBoardSlot(1, 0));
+    }
+    if (board().CNote.size() != d.shownNotes) state.SkipWithError("notes not shown whole");
+}
+BENCHMARK(BM_HoverSlotWith64KiBNotes);
+
+void BM_LoadBoard(benchmark::State& state) {
+    Data d;
+    for (auto _ : state) LoadBoard();
+}
+BENCHMARK(BM_LoadBoard);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
