@@ -6,6 +6,10 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // The tray, the activation key and finding the other copy work through
+    // X11: under a Wayland session the program runs on its XWayland server.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick Contacts"));
     // The program lives on in the tray when its window is closed.

@@ -35,6 +35,8 @@ struct AppState {
     // Hand-over value of the modal forms; 1 between a first-run settings load
     // and the first show of the main window.
     int16_t DialogValue = 0;
+    // The column that opened the group picker.
+    int16_t PickerColumn = 0;
     // Height of a window caption with its borders, in twips.
     int CaptionHeight = 0;
     QString InitialCaption;

@@ -1,5 +1,6 @@
 #include "forms/editor/AddExtra.h"
 
+#include "forms/ColorOptions.h"
 #include "forms/Twips.h"
 #include "forms/editor/AddNo.h"
 #include "forms/editor/EditorRules.h"
@@ -60,7 +61,7 @@ AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow)
     EmailLabel = BoldLabel(this, "EmailLabel", "Email", QRect(72, 1368, 2532, 264));
     Email = Box(this, "Email", QRect(72, 1620, 2604, 300), 60);
     ColorLabel = BoldLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 2016, 2316, 264));
-    BuildColorButtons(this, 2340, ColorOption, ColorGroup);
+    BuildColorButtons(this, kEditorColorLefts, 2340, ColorOption, ColorGroup);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setAutoDefault(false);

@@ -1,6 +1,7 @@
 #include "forms/editor/AddNo.h"
 
 #include "forms/ManualDrag.h"
+#include "forms/ColorOptions.h"
 #include "forms/Twips.h"
 #include "forms/editor/AddExtra.h"
 #include "forms/editor/EditorRules.h"
@@ -131,32 +132,6 @@ void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLin
     for (QLineEdit* box : {contact, number, email}) box->installEventFilter(tap);
 }
 
-void BuildColorButtons(QDialog* form, int top, std::array<QPushButton*, 15>& buttons,
-                       QButtonGroup*& group) {
-    group = new QButtonGroup(form);
-    group->setExclusive(true);
-    const int lefts[] = {72, 612, 1152, 1692, 2232};
-    for (int i = 0; i < 15; ++i) {
-        // Rows hold 0-3 and 12, 4-7 and 13, 8-11 and 14.
-        const int row = i < 12 ? i / 4 : i - 12;
-        const int col = i < 12 ? i % 4 : 4;
-        const QByteArray name = QStringLiteral("ColorOption(%1)").arg(i).toLatin1();
-        auto* b = new QPushButton(form);
-        b->setObjectName(QLatin1String(name));
-        b->setCheckable(true);
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::ClickFocus);
-        b->setFlat(true);
-        SetColors(b, Palette[size_t(i)], kBlack);
-        QPalette p = b->palette();
-        p.setColor(QPalette::Button, p.color(QPalette::Window));
-        b->setPalette(p);
-        PlaceTwips(b, QRect(lefts[col], top + 360 * row, 450, 336));
-        group->addButton(b, i);
-        buttons[size_t(i)] = b;
-    }
-}
-
 AddNo::AddNo(QWidget* mainWindow, const EditorSeed& seed)
     : QDialog(nullptr), main_(mainWindow), seed_(seed) {
     setObjectName(QStringLiteral("AddNo"));
@@ -204,7 +179,7 @@ void AddNo::build() {
     ColorLabel = Label(this, "ColorLabel(0)", "Highlight Color", QRect(72, 5796, 2316, 264));
     for (QLabel* l : {ContactLabel, NumberLabel, EmailLabel, ColorLabel})
         l->setFont(BoldSansSerif());
-    BuildColorButtons(this, 6120, ColorOption, ColorGroup);
+    BuildColorButtons(this, kEditorColorLefts, 6120, ColorOption, ColorGroup);
     SaveBtn = Button(this, "SaveBtn", "Save and Exit", QRect(72, 7272, 2604, 768));
 
     for (int k = 0; k < 2; ++k) {

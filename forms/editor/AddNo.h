@@ -124,8 +124,5 @@ class AddNo : public QDialog {
 // when it gets the focus. onEmailEnter runs for Enter in the email box.
 void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLineEdit* email,
                       std::function<void()> onEmailEnter);
-// The 15 colour buttons at their places in form; top is the first row's top.
-void BuildColorButtons(QDialog* form, int top, std::array<QPushButton*, 15>& buttons,
-                       QButtonGroup*& group);
 
 } // namespace tw

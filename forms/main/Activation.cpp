@@ -2,9 +2,9 @@
 // once-a-second work, the activation key, the tray icon, the screen-edge
 // button, minimising and closing.
 #include "forms/Twips.h"
-#include "forms/main/Edit.h"
 #include "forms/main/EdgeForm.h"
 #include "forms/main/EdgeRules.h"
+#include "forms/main/Edit.h"
 #include "startup/AppState.h"
 #include "startup/Clock.h"
 #include "startup/Settings.h"
@@ -136,7 +136,9 @@ bool Edit::IsProgramWindow(WindowId id) const {
     return false;
 }
 
-void Edit::Hook_KeyDownHook(bool& discard) { discard = true; }
+void Edit::Hook_KeyDownHook(bool& discard) {
+    discard = true;
+}
 
 void Edit::Hook_KeyUpHook(bool& discard) {
     discard = true;
@@ -278,7 +280,9 @@ void Edit::WinBtn_MouseUp() {
     unloadEdgeForm();
 }
 
-EdgeForm* Edit::edgeForm() const { return edge_; }
+EdgeForm* Edit::edgeForm() const {
+    return edge_;
+}
 
 void Edit::unloadEdgeForm() {
     if (!edge_) return;

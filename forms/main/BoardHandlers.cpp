@@ -81,6 +81,13 @@ void Edit::connectBoard() {
             case Control::Head:
                 if (type == QEvent::MouseButtonPress) PalHead_MouseDown(ctl.column, button, x, y);
                 if (type == QEvent::MouseMove) PalHead_MouseMove(ctl.column, button, x, y);
+                if (type == QEvent::MouseButtonRelease) {
+                    // After the release has been handled: the head opens a modal form.
+                    const int column = ctl.column;
+                    QMetaObject::invokeMethod(
+                        this, [this, column, button] { PalHead_MouseUp(column, button); },
+                        Qt::QueuedConnection);
+                }
                 return false;
             case Control::DialBtn:
                 if (type == QEvent::MouseButtonPress) DialButton_MouseDown(button, x, y);

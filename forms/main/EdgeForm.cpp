@@ -28,7 +28,8 @@ bool EdgeForm::eventFilter(QObject* o, QEvent* e) {
     if (o == WinBtn && e->type() == QEvent::MouseButtonRelease && winBtnMouseUp) {
         // The handler unloads this form: let the event finish first.
         auto handler = winBtnMouseUp;
-        QMetaObject::invokeMethod(this, [handler] { handler(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [handler] { handler(); }, Qt::QueuedConnection);
     }
     return false;
 }

@@ -10,7 +10,7 @@ namespace tw {
 
 class EdgeForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     EdgeForm();
     ~EdgeForm() override;
 
@@ -20,7 +20,7 @@ public:
     // Raised when the form goes away.
     std::function<void()> unloaded;
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 };
 

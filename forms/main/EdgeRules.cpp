@@ -7,9 +7,13 @@ namespace tw {
 
 namespace {
 
-int LastPixel(int twips, double tpp) { return int(std::lround(twips / tpp)) - 1; }
+int LastPixel(int twips, double tpp) {
+    return int(std::lround(twips / tpp)) - 1;
+}
 
-int ClampInto(int v, int size, int limit) { return std::max(0, std::min(v, limit - size)); }
+int ClampInto(int v, int size, int limit) {
+    return std::max(0, std::min(v, limit - size));
+}
 
 } // namespace
 
@@ -22,8 +26,8 @@ bool PointerOnEdge(const QPoint& px, const EdgeScreen& s) {
            px.x() == LastPixel(s.widthTwips, s.tppX);
 }
 
-std::optional<QRect> EdgeButtonPlace(const QPoint& px, const EdgeScreen& s,
-                                     const EdgeChoice& edges, const QSize& button) {
+std::optional<QRect> EdgeButtonPlace(const QPoint& px, const EdgeScreen& s, const EdgeChoice& edges,
+                                     const QSize& button) {
     if (!PointerOnEdge(px, s)) return std::nullopt;
     const QPoint t = PointerTwips(px, s);
     const int halfW = int(std::lround(button.width() / 2.0));
@@ -45,8 +49,8 @@ std::optional<QRect> EdgeButtonPlace(const QPoint& px, const EdgeScreen& s,
 }
 
 bool PointerLeftButton(const QPoint& t, const QRect& b) {
-    return t.y() < b.top() - 100 || t.y() > b.top() + b.height() + 100 ||
-           t.x() < b.left() - 100 || t.x() > b.left() + b.width() + 100;
+    return t.y() < b.top() - 100 || t.y() > b.top() + b.height() + 100 || t.x() < b.left() - 100 ||
+           t.x() > b.left() + b.width() + 100;
 }
 
 } // namespace tw

@@ -86,6 +86,9 @@ public:
     void PalHead_MouseDown(int column, int button, double x, double y);
     void PalHead_MouseMove(int column, int button, double x, double y);
     void PalHead_DragDrop(int column);
+    // A click on a column head: the left button names the group, any other
+    // chooses the column's group in the picker.
+    void PalHead_MouseUp(int column, int button);
     void Trash_DragDrop();
     void DialButton_MouseDown(int button, double x, double y);
     void DialButton_MouseMove(int button, double x, double y);

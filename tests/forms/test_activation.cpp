@@ -20,7 +20,7 @@ namespace {
 constexpr WindowId kOtherApp = 0x5000001;
 
 class ActivationTest : public DataTest {
-protected:
+  protected:
     void SetUp() override {
         DataTest::SetUp();
         app().Settings.FunctionKey = 5;

@@ -31,7 +31,7 @@ TEST(EdgeButton, ComesUpAwayFromTheEndsOfAnEnabledEdge) {
         {{500, 766}, kAll, std::nullopt},
         // Left and right edges: 800 twips from the corners.
         {{0, 400}, {false, false, true}, QPoint(0, 6000 - 168)},
-        {{0, 53}, {false, false, true}, std::nullopt},   // 795 twips
+        {{0, 53}, {false, false, true}, std::nullopt}, // 795 twips
         {{0, 54}, {false, false, true}, QPoint(0, 810 - 168)},
         {{0, 714}, {false, false, true}, QPoint(0, 10710 - 168)},
         {{0, 715}, {false, false, true}, std::nullopt}, // 10725: within 800 of 11520
@@ -72,9 +72,13 @@ TEST(EdgeButton, GoesWhenThePointerIsMoreThan100TwipsAway) {
         QPoint t;
         bool gone;
     } cases[] = {
-        {{3500, 100}, false},        {{2900, 100}, false}, {{2899, 100}, true},
-        {{3000 + 1056 + 100, 0}, false}, {{3000 + 1056 + 101, 0}, true},
-        {{3500, 336 + 100}, false}, {{3500, 336 + 101}, true},
+        {{3500, 100}, false},
+        {{2900, 100}, false},
+        {{2899, 100}, true},
+        {{3000 + 1056 + 100, 0}, false},
+        {{3000 + 1056 + 101, 0}, true},
+        {{3500, 336 + 100}, false},
+        {{3500, 336 + 101}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointerLeftButton(c.t, b), c.gone) << c.t.x() << "," << c.t.y();

@@ -1,0 +1,101 @@
+#include "forms/groups/GroupNameForm.h"
+
+#include "forms/ColorOptions.h"
+#include "forms/Twips.h"
+#include "forms/main/Edit.h"
+#include "startup/AppState.h"
+#include "storage/Records.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tw {
+
+GroupNameForm::GroupNameForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("GroupNameForm"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(PxX(2700), PxY(2880));
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setMaxLength(60);
+    PlaceTwips(Text1, QRect(180, 72, 2316, 336));
+    Text1->installEventFilter(this);
+
+    BoldCheck = new QCheckBox(QStringLiteral(" Bold"), this);
+    BoldCheck->setObjectName(QStringLiteral("BoldCheck"));
+    PlaceTwips(BoldCheck, QRect(180, 504, 984, 372));
+    ItalicCheck = new QCheckBox(QStringLiteral("Italic"), this);
+    ItalicCheck->setObjectName(QStringLiteral("ItalicCheck"));
+    PlaceTwips(ItalicCheck, QRect(1404, 504, 984, 372));
+
+    Label1 = new QLabel(QStringLiteral("Background Color"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PlaceTwips(Label1, QRect(180, 972, 2316, 264));
+
+    BuildColorButtons(this, {180, 648, 1116, 1584, 2052}, 1296, ColorOption, ColorGroup);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setAutoDefault(false);
+    PlaceTwips(OKBtn, QRect(180, 2412, 2325, 408));
+    connect(OKBtn, &QPushButton::clicked, this, &GroupNameForm::OKBtn_Click);
+
+    Holdfocus = new QWidget(this);
+    Holdfocus->setObjectName(QStringLiteral("Holdfocus"));
+    Holdfocus->setFocusPolicy(Qt::StrongFocus);
+    PlaceTwips(Holdfocus, QRect(-500, 3300, 192, 84));
+
+    // Clicked check boxes and colours hand the focus on; Enter released on any
+    // control accepts the dialog.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+
+    Form_Load();
+}
+
+void GroupNameForm::Form_Load() {
+    setWindowIcon(AppIcon());
+    setWindowTitle(QString());
+    const GroupNameRecord& b = app().GroupNameBuffer;
+    BoldCheck->setChecked(b.Bold != 0);
+    ItalicCheck->setChecked(b.Italic != 0);
+    const int preset = PaletteIndex(b.Color);
+    if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
+    Text1->setText(FieldText(b.Name));
+}
+
+void GroupNameForm::OKBtn_Click() {
+    GroupNameRecord& b = app().GroupNameBuffer;
+    b.Bold = BoldCheck->isChecked() ? 1 : 0;
+    b.Italic = ItalicCheck->isChecked() ? 1 : 0;
+    const int selected = ColorGroup->checkedId();
+    if (selected >= 0) b.Color = Palette[size_t(selected)];
+    b.Name = MakeField(Text1->text());
+    accept();
+}
+
+bool GroupNameForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (e->type() == QEvent::KeyRelease && isVisible()) OKBtn_Click();
+            return true;
+        }
+    }
+    if (o == Text1 && e->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, Text1, [t = Text1] { t->selectAll(); });
+    } else if (e->type() == QEvent::MouseButtonRelease &&
+               (o == BoldCheck || o == ItalicCheck ||
+                ColorGroup->id(qobject_cast<QPushButton*>(o)) >= 0)) {
+        QTimer::singleShot(0, Holdfocus, [h = Holdfocus] { h->setFocus(); });
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+} // namespace tw

@@ -1,0 +1,315 @@
+#include "forms/groups/PickGroup.h"
+
+#include "forms/ManualDrag.h"
+#include "forms/Twips.h"
+#include "forms/main/Edit.h"
+#include "startup/AppState.h"
+#include "startup/FileIO.h"
+#include "startup/Settings.h"
+#include "storage/Board.h"
+#include "storage/GroupFiles.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace tw {
+
+namespace {
+
+constexpr int kPointerW = 576;
+constexpr int kPointerH = 384;
+constexpr int32_t kHelpBack = 0x00C0FFFF;
+
+const int kHotkeyLeft[] = {72, 3048, 5952, 8928};
+const int kHotkeyWidth[] = {372, 348, 372, 372};
+const int kItemLeft[] = {492, 3408, 6372, 9348};
+
+} // namespace
+
+QPixmap PointerPicture(int digit, const QSize& size) {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = size.width(), h = size.height();
+    // A hand: the index finger points left, three fingers folded behind it.
+    QPainterPath hand;
+    hand.moveTo(0.02 * w, 0.38 * h);
+    hand.lineTo(0.40 * w, 0.30 * h);
+    hand.lineTo(0.44 * w, 0.12 * h);
+    hand.lineTo(0.66 * w, 0.12 * h);
+    hand.lineTo(0.66 * w, 0.88 * h);
+    hand.lineTo(0.40 * w, 0.88 * h);
+    hand.lineTo(0.40 * w, 0.52 * h);
+    hand.lineTo(0.02 * w, 0.52 * h);
+    hand.closeSubpath();
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(255, 224, 189));
+    p.drawPath(hand);
+    for (int k = 1; k < 3; ++k)
+        p.drawLine(QPointF(0.42 * w, (0.52 + 0.12 * k) * h),
+                   QPointF(0.62 * w, (0.52 + 0.12 * k) * h));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(int(0.7 * h));
+    p.setFont(f);
+    p.setPen(Qt::darkRed);
+    p.drawText(QRectF(0.68 * w, 0, 0.32 * w, h), Qt::AlignCenter, QString::number(digit));
+    return pm;
+}
+
+QRect PickGroup::ItemTwips(int g) {
+    return QRect(kItemLeft[g / 25], 60 + 300 * (g % 25), 2448, 288);
+}
+
+QRect PickGroup::HotkeyTwips(int g) {
+    return QRect(kHotkeyLeft[g / 25], 60 + 300 * (g % 25), kHotkeyWidth[g / 25], 288);
+}
+
+PickGroup::PickGroup(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("PickGroup"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(PxX(11892), PxY(8088));
+
+    QFont hotkeyFont = font();
+    hotkeyFont.setPointSize(8);
+    hotkeyFont.setBold(true);
+    for (int g = 0; g < kGroupCount; ++g) {
+        auto* h = new QLabel(this);
+        h->setObjectName(QStringLiteral("hotkey(%1)").arg(g));
+        h->setFrameStyle(QFrame::Box | QFrame::Plain);
+        h->setAlignment(Qt::AlignCenter);
+        h->setFont(hotkeyFont);
+        SetColors(h, kWhite, kBlack);
+        PlaceTwips(h, HotkeyTwips(g));
+        h->installEventFilter(this);
+        h->setMouseTracking(true);
+        hotkeys_[size_t(g)] = h;
+
+        auto* i = new QLabel(this);
+        i->setObjectName(QStringLiteral("Item(%1)").arg(g));
+        i->setFrameStyle(QFrame::Box | QFrame::Plain);
+        i->setTextFormat(Qt::PlainText);
+        SetColors(i, kWhite, kBlack);
+        PlaceTwips(i, ItemTwips(g));
+        i->installEventFilter(this);
+        i->setMouseTracking(true);
+        items_[size_t(g)] = i;
+    }
+    for (int k = 0; k < 3; ++k) {
+        auto* p = new QLabel(this);
+        p->setObjectName(QStringLiteral("Pointer(%1)").arg(k));
+        PlaceTwips(p, QRect(0, 0, kPointerW, kPointerH));
+        p->setPixmap(PointerPicture(k + 1, p->size()));
+        p->setAttribute(Qt::WA_TransparentForMouseEvents);
+        pointers_[size_t(k)] = p;
+    }
+    Helplabel = new QLabel(this);
+    Helplabel->setObjectName(QStringLiteral("Helplabel"));
+    Helplabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    SetColors(Helplabel, kHelpBack, kBlack);
+    PlaceTwips(Helplabel, QRect(72, 7704, 8724, 264));
+
+    CancelBtn = new QPushButton(QStringLiteral("Close"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+    PlaceTwips(CancelBtn, QRect(8928, 7620, 2892, 408));
+    connect(CancelBtn, &QPushButton::clicked, this, &PickGroup::CancelBtn_Click);
+
+    drag_ = new ManualDrag(this);
+    drag_->dropped = [this](QWidget* target, QWidget*) {
+        for (int g = 0; g < kGroupCount; ++g)
+            if (items_[size_t(g)] == target) Item_DragDrop(g);
+    };
+    Form_Load();
+}
+
+PickGroup::~PickGroup() = default;
+
+void PickGroup::Form_Load() {
+    AppState& a = app();
+    HoverItem = -1;
+    setWindowIcon(AppIcon());
+    setWindowTitle(a.AppTitle +
+                   QStringLiteral(" - Choose group for column %1").arg(a.PickerColumn));
+    if (QWidget* main = parentWidget()) move(main->pos());
+
+    {
+        DataFile f = OpenDataFile(GroupNamesPath());
+        const QByteArray all = f.read(0, qint64(kGroupCount) * GroupNameRecord::kSize);
+        f.close();
+        for (int g = 0; g < kGroupCount; ++g) {
+            const GroupNameRecord r = GroupNameRecord::fromBytes(
+                all.mid(qsizetype(g) * GroupNameRecord::kSize, GroupNameRecord::kSize),
+                a.BlankGroupName);
+            hotkeys_[size_t(g)]->setText(QString::number(g + 1));
+            QLabel* item = items_[size_t(g)];
+            setItemColors(g, r.Color, kBlack);
+            item->setText(FieldText(r.Name));
+            QFont font = item->font();
+            font.setBold(r.Bold != 0);
+            font.setItalic(r.Italic != 0);
+            item->setFont(font);
+        }
+    }
+    for (int k = 1; k <= 3; ++k) placePointer(k, a.Settings.columnGroup(k));
+    for (int k = 1; k <= 3; ++k) {
+        QLabel* item = items_[size_t(a.Settings.columnGroup(k))];
+        if (item->text().isEmpty()) item->setText(QStringLiteral("Untitled Group"));
+    }
+
+    const SettingsRecord& s = a.Settings;
+    if (a.DialogValue == s.Column1Group)
+        OtherGroups = {s.Column2Group, s.Column3Group};
+    else if (a.DialogValue == s.Column2Group)
+        OtherGroups = {s.Column1Group, s.Column3Group};
+    else if (a.DialogValue == s.Column3Group)
+        OtherGroups = {s.Column1Group, s.Column2Group};
+    a.DialogValue = -1;
+}
+
+void PickGroup::setItemColors(int g, int32_t back, int32_t fore) {
+    itemBack_[size_t(g)] = back;
+    SetColors(items_[size_t(g)], back, fore);
+}
+
+void PickGroup::placePointer(int column, int group) {
+    const QRect item = ItemTwips(group);
+    PlaceTwips(pointers_[size_t(column - 1)], QRect(item.left() + item.width() - kPointerW,
+                                                    item.top() - 60, kPointerW, kPointerH));
+    pointers_[size_t(column - 1)]->raise();
+}
+
+void PickGroup::Item_MouseDown(int index, double x, double y) {
+    board().DragState.DownX = float(x);
+    board().DragState.DownY = float(y);
+    pressedItem_ = index;
+}
+
+void PickGroup::Item_MouseMove(int index, Qt::MouseButtons buttons, double x, double y) {
+    DragStateRecord& d = board().DragState;
+    const int held = int(buttons.toInt() & 7);
+    if (PassesDragThreshold(held, d, x, y) && !items_[size_t(index)]->text().isEmpty()) {
+        d.Button = int16_t(held);
+        d.SourceSlot = int16_t(index);
+        QLabel* item = items_[size_t(index)];
+        pressedItem_ = -1;
+        drag_->start(item, item->mapTo(this, QPoint(PxX(x), PxY(y))));
+        return;
+    }
+    if (index == HoverItem) return;
+    QString help;
+    if (items_[size_t(index)]->text().isEmpty())
+        help = QStringLiteral("Click to select");
+    else if (isOther(index))
+        help = QStringLiteral("Already displayed in another column. - Drag to move.");
+    else
+        help = QStringLiteral("Click to select - Drag to move");
+    Helplabel->setText(help);
+    if (HoverItem >= 0) setItemColors(HoverItem, HoverColor, kBlack);
+    HoverItem = index;
+    HoverColor = itemBack_[size_t(index)];
+    if (!isOther(index)) {
+        SetColors(items_[size_t(index)], kSysHighlight, kSysHighlightText);
+        itemBack_[size_t(index)] = HoverColor; // the stored look stays the group's colour
+    }
+}
+
+void PickGroup::Item_Click(int index) {
+    if (isOther(index)) return;
+    app().DialogValue = int16_t(index);
+    accept();
+}
+
+void PickGroup::Item_DragDrop(int target) {
+    AppState& a = app();
+    const int source = board().DragState.SourceSlot;
+    if (source < 0 || source >= kGroupCount || target == source) return;
+    if (!items_[size_t(target)]->text().isEmpty()) return;
+
+    // Files first: nothing else changes when the target holds contacts of its
+    // own or a file cannot be renamed.
+    if (MoveGroupFiles(source, target) != GroupMoveResult::Moved) {
+        PlayAlertSound();
+        return;
+    }
+
+    QLabel* from = items_[size_t(source)];
+    QLabel* to = items_[size_t(target)];
+    const int32_t color = HoverItem == source ? HoverColor : itemBack_[size_t(source)];
+    to->setText(from->text());
+    setItemColors(target, color, kBlack);
+    QFont f = to->font();
+    f.setBold(from->font().bold());
+    f.setItalic(from->font().italic());
+    to->setFont(f);
+    HoverItem = -1;
+    from->setText(QString());
+    setItemColors(source, kWhite, kBlack);
+    QFont plain = from->font();
+    plain.setBold(false);
+    plain.setItalic(false);
+    from->setFont(plain);
+
+    {
+        DataFile names = OpenDataFile(GroupNamesPath());
+        const GroupNameRecord moved = GroupNameRecord::fromBytes(
+            names.read(qint64(source) * GroupNameRecord::kSize, GroupNameRecord::kSize),
+            a.BlankGroupName);
+        names.write(qint64(source) * GroupNameRecord::kSize, a.BlankGroupName.toBytes());
+        names.write(qint64(target) * GroupNameRecord::kSize, moved.toBytes());
+    }
+
+    for (int k = 1; k <= 3; ++k) {
+        if (a.Settings.columnGroup(k) != source) continue;
+        a.Settings.columnGroup(k) = int16_t(target);
+        placePointer(k, target);
+        for (int& other : OtherGroups)
+            if (other == source) other = target;
+    }
+    SaveSettings();
+}
+
+void PickGroup::hotkey_MouseMove() {
+    Helplabel->setText(QString());
+}
+
+void PickGroup::CancelBtn_Click() {
+    reject();
+}
+
+bool PickGroup::eventFilter(QObject* o, QEvent* e) {
+    const auto index = [this, o](const auto& list) {
+        for (int g = 0; g < kGroupCount; ++g)
+            if (list[size_t(g)] == o) return g;
+        return -1;
+    };
+    const int item = index(items_);
+    if (item < 0) {
+        if (index(hotkeys_) >= 0 && e->type() == QEvent::MouseMove) hotkey_MouseMove();
+        return QDialog::eventFilter(o, e);
+    }
+    auto* m = static_cast<QMouseEvent*>(e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        Item_MouseDown(item, TwX(m->position().x()), TwY(m->position().y()));
+        return true;
+    case QEvent::MouseMove:
+        Item_MouseMove(item, m->buttons(), TwX(m->position().x()), TwY(m->position().y()));
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (pressedItem_ == item && items_[size_t(item)]->rect().contains(m->position().toPoint()))
+            Item_Click(item);
+        pressedItem_ = -1;
+        return true;
+    default:
+        return QDialog::eventFilter(o, e);
+    }
+}
+
+} // namespace tw

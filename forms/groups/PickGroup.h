@@ -1,0 +1,65 @@
+// The group picker: all 100 groups by name, the three on display marked by
+// numbered pointers; a click chooses a group for the asking column, a drag
+// moves a group to an unused number.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+namespace tw {
+
+class ManualDrag;
+
+class PickGroup : public QDialog {
+    Q_OBJECT
+  public:
+    explicit PickGroup(QWidget* parent = nullptr);
+    ~PickGroup() override;
+
+    void Form_Load();
+    void Item_MouseDown(int index, double x, double y);
+    void Item_MouseMove(int index, Qt::MouseButtons buttons, double x, double y);
+    void Item_Click(int index);
+    // The item `SourceSlot` of the drag dropped onto item `target`.
+    void Item_DragDrop(int target);
+    void hotkey_MouseMove();
+    void CancelBtn_Click();
+
+    QLabel* Item(int g) const { return items_[size_t(g)]; }
+    QLabel* hotkey(int g) const { return hotkeys_[size_t(g)]; }
+    QLabel* Pointer(int k) const { return pointers_[size_t(k)]; }
+    QLabel* Helplabel = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    int HoverItem = -1;
+    int32_t HoverColor = 0x00FFFFFF;
+    std::array<int, 2> OtherGroups{{-1, -1}};
+
+    // The twips rectangle of item g in the grid.
+    static QRect ItemTwips(int g);
+    static QRect HotkeyTwips(int g);
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+  private:
+    void setItemColors(int g, int32_t back, int32_t fore);
+    void placePointer(int column, int group);
+    bool isOther(int g) const { return g == OtherGroups[0] || g == OtherGroups[1]; }
+
+    std::array<QLabel*, 100> items_{};
+    std::array<QLabel*, 100> hotkeys_{};
+    std::array<QLabel*, 3> pointers_{};
+    std::array<int32_t, 100> itemBack_{};
+    ManualDrag* drag_ = nullptr;
+    int pressedItem_ = -1;
+};
+
+// The picture of a hand pointing left beside the digit 1, 2 or 3.
+QPixmap PointerPicture(int digit, const QSize& size);
+
+} // namespace tw

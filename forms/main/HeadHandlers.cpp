@@ -1,0 +1,65 @@
+// The column heads: naming a group and choosing the group of a column.
+#include "forms/Twips.h"
+#include "forms/groups/GroupNameForm.h"
+#include "forms/groups/PickGroup.h"
+#include "forms/main/Edit.h"
+#include "startup/AppState.h"
+#include "startup/FileIO.h"
+#include "startup/Settings.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace tw {
+
+void Edit::PalHead_MouseUp(int column, int button) {
+    AppState& a = app();
+    Board& b = board();
+    HeadLabel& head = b.head(column);
+    const int group = a.Settings.columnGroup(column);
+
+    // The buffer holds the head as it is shown: a placeholder caption
+    // becomes the stored name.
+    GroupNameRecord& buffer = a.GroupNameBuffer;
+    buffer.Bold = head.bold ? 1 : 0;
+    buffer.Italic = head.italic ? 1 : 0;
+    buffer.Color = head.backColor;
+    buffer.Name = MakeField(head.caption);
+
+    if (button == 1) {
+        GroupNameForm form(this);
+        form.move(pos() + QPoint(PalFrame(column)->x(), 0));
+        services().dialogs->runModal(form);
+        head.caption = TrimSpaces(FieldText(buffer.Name));
+        head.backColor = buffer.Color;
+        head.bold = buffer.Bold != 0;
+        head.italic = buffer.Italic != 0;
+        b.notifyHead(column);
+    }
+
+    {
+        DataFile names = OpenDataFile(GroupNamesPath());
+        names.write(qint64(group) * GroupNameRecord::kSize, buffer.toBytes());
+    }
+    if (button == 1) return;
+
+    a.DialogValue = int16_t(group);
+    a.PickerColumn = int16_t(column);
+    hide();
+    {
+        PickGroup picker(this);
+        services().dialogs->runModal(picker);
+    }
+    show();
+    if (a.DialogValue == -1) {
+        a.DialogValue = 0;
+        return;
+    }
+    a.Settings.columnGroup(column) = a.DialogValue;
+    a.DialogValue = 0;
+    SaveSettings();
+    ClearHover();
+    LoadBoard();
+}
+
+} // namespace tw

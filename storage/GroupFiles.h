@@ -1,0 +1,25 @@
+// The files of a whole group: its contact file "Group<g>.dat" and its notes
+// files "Group<g>.<slot>", all matched by the pattern "Group<g>.*".
+#pragma once
+
+#include <QStringList>
+
+namespace tw {
+
+// Names (not paths) of the files of group g in DataFolder.
+QStringList GroupFileNames(int group);
+// Deletes every file of group g in DataFolder.
+void DeleteGroupFiles(int group);
+// True when group g keeps anything worth keeping: a contact that is not
+// blank, or a notes file that is not empty.
+bool GroupHoldsData(int group);
+
+enum class GroupMoveResult { Moved, TargetHoldsData, Failed };
+
+// Renames every file of group `from` to the same name under group `to`, after
+// deleting the empty files `to` may have. Refuses when `to` holds contacts or
+// notes. When a rename fails, the files already renamed are put back, so
+// every contact stays reachable under `from`.
+GroupMoveResult MoveGroupFiles(int from, int to);
+
+} // namespace tw

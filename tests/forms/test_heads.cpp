@@ -1,0 +1,103 @@
+// The column heads: naming a group (left click) and choosing a column's
+// group (any other button), through the real dialogs.
+#include "BoardFixture.h"
+#include "forms/groups/GroupNameForm.h"
+#include "forms/groups/PickGroup.h"
+#include "startup/Settings.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+class HeadTest : public BoardTest {
+  protected:
+    QByteArray nameRecord(int group) {
+        return ReadBytes(data("Groupnames.dat")).mid(group * 68, 68);
+    }
+    void click(int column, Qt::MouseButton button) {
+        QTest::mouseClick(window->PalHead(column), button, {}, mid(window->PalHead(column)));
+        QCoreApplication::processEvents();
+    }
+    QByteArray settingsBytes() { return ReadBytes(data("Dial.ini")); }
+};
+
+} // namespace
+
+TEST_F(HeadTest, LeftClickNamesAndStylesTheGroup) {
+    open();
+    platform.dialogs.scripts.push_back([](QDialog& d) {
+        auto& form = dynamic_cast<GroupNameForm&>(d);
+        EXPECT_EQ(form.Text1->text(), "Untitled Group");
+        form.Text1->setText("  Family");
+        form.BoldCheck->setChecked(true);
+        form.ColorOption[3]->click();
+        form.OKBtn_Click();
+        return int(QDialog::Accepted);
+    });
+    click(2, Qt::LeftButton);
+    QLabel* head = window->PalHead(2);
+    EXPECT_EQ(head->text(), "Family");
+    EXPECT_TRUE(head->font().bold());
+    EXPECT_FALSE(head->font().italic());
+    EXPECT_EQ(head->palette().color(QPalette::Window), QColor(0xC0, 0xFF, 0xC0));
+    EXPECT_EQ(nameRecord(1), Field("  Family") + Le16(1) + Le16(0) + Le32(0x00C0FFC0));
+    EXPECT_TRUE(platform.dialogs.unanswered.isEmpty());
+}
+
+TEST_F(HeadTest, ClosingTheNameDialogStoresTheHeadAsShown) {
+    open();
+    platform.dialogs.scripts.push_back([](QDialog& d) {
+        dynamic_cast<GroupNameForm&>(d).Text1->setText("ignored");
+        d.close();
+        return int(QDialog::Rejected);
+    });
+    click(1, Qt::LeftButton);
+    EXPECT_EQ(window->PalHead(1)->text(), "Untitled Group");
+    // The placeholder becomes the stored name; colour and style stay.
+    EXPECT_EQ(nameRecord(0), Field("Untitled Group") + Le16(0) + Le16(0) + Le32(0x00FFFFFF));
+}
+
+TEST_F(HeadTest, RightClickChoosesAnotherGroupForTheColumn) {
+    QByteArray names = ReadBytes(data("Groupnames.dat"));
+    names.replace(40 * 68, 68, Field("Club") + Le16(0) + Le16(1) + Le32(0x0000FFFF));
+    WriteBytes(data("Groupnames.dat"), names);
+    put(40, 3, SampleContact("Member", "1", ""));
+    open();
+    bool hiddenMeanwhile = false;
+    platform.dialogs.scripts.push_back([&](QDialog& d) {
+        auto& picker = dynamic_cast<PickGroup&>(d);
+        hiddenMeanwhile = !window->isVisible();
+        EXPECT_EQ(picker.windowTitle(), " Tarnwick Contacts - Choose group for column 3");
+        picker.Item_Click(40);
+        return int(QDialog::Accepted);
+    });
+    click(3, Qt::RightButton);
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->PalHead(3)->text(), "Club");
+    EXPECT_TRUE(window->PalHead(3)->font().italic());
+    EXPECT_EQ(window->Pal(3, 3)->text(), "Member");
+    EXPECT_EQ(SettingsRecord::fromBytes(settingsBytes()).Column3Group, 40);
+    EXPECT_EQ(app().DialogValue, 0);
+}
+
+TEST_F(HeadTest, RightClickClosedWithoutAChoiceChangesNothing) {
+    open();
+    SaveSettings();
+    const QByteArray before = settingsBytes();
+    platform.dialogs.scripts.push_back([](QDialog& d) {
+        dynamic_cast<PickGroup&>(d).CancelBtn_Click();
+        return int(QDialog::Rejected);
+    });
+    click(2, Qt::RightButton);
+    EXPECT_EQ(settingsBytes(), before);
+    EXPECT_EQ(app().Settings.Column2Group, 1);
+    EXPECT_EQ(window->PalHead(2)->text(), "Untitled Group");
+    EXPECT_EQ(app().DialogValue, 0);
+    EXPECT_TRUE(window->isVisible());
+}
