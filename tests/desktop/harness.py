@@ -105,19 +105,32 @@ class Program:
         return struct.unpack("<ii14h", data[:36])
 
     def tray_icon(self):
-        """The embedded tray icon window of this copy, or None."""
-        # Only an icon the tray host has embedded (and so mapped) can be clicked.
-        for w in self.windows_named("Tarnwick Contacts", visible_only=True):
-            if self.title(w) == "Tarnwick Contacts":
+        """The embedded tray icon window of this copy, or None: a small window
+        that the tray host has mapped (only such an icon can be clicked)."""
+        for w in self.windows_named(None, visible_only=True):
+            info = run("xwininfo", "-id", str(w), check=False).stdout
+            size = [int(line.split(":")[1]) for line in info.splitlines()
+                    if line.strip().startswith(("Width:", "Height:"))]
+            if len(size) == 2 and max(size) <= 64 and self.title(w) == "Tarnwick Contacts":
                 return w
         return None
 
     def windows_named(self, pattern, visible_only=False):
+        """This copy's windows whose title matches pattern (None: any title,
+        also none) (xdotool's search
+        by pid also lists windows that carry no pid: they are left out)."""
         if not self.proc:
             return []
         args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else [])
-        args += ["--pid", str(self.proc.pid), "--name", pattern]
-        return [int(w) for w in run(*args, check=False).stdout.split()]
+        args += ["--pid", str(self.proc.pid)]
+        if pattern is not None:
+            args += ["--name", pattern]
+        found = []
+        for w in run(*args, check=False).stdout.split():
+            pid = run("xdotool", "getwindowpid", w, check=False).stdout.strip()
+            if pid == str(self.proc.pid):
+                found.append(int(w))
+        return found
 
     def env(self):
         env = dict(os.environ)
@@ -139,7 +152,7 @@ class Program:
     def windows(self, visible_only=False):
         """Ids of this copy's main window (its title starts with the program's
         title and ten spaces)."""
-        return [w for w in self.windows_named(".*", visible_only)
+        return [w for w in self.windows_named(None, visible_only)
                 if self.title(w).startswith(" Tarnwick Contacts" + " " * 10)]
 
     def title(self, window):

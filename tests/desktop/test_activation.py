@@ -124,7 +124,7 @@ class Background(unittest.TestCase):
         def edge():
             """The program's visible windows of the edge button's size (70 x 22)."""
             found = []
-            for w in self.p.windows_named(".*", visible_only=True):
+            for w in self.p.windows_named(None, visible_only=True):
                 info = run("xwininfo", "-id", str(w), check=False).stdout
                 if "Width: 70" in info and "Height: 22" in info:
                     found.append(w)
