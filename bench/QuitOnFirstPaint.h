@@ -7,7 +7,7 @@
 #include <QTimer>
 
 class QuitOnFirstPaint : public QObject {
-public:
+  public:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint) QTimer::singleShot(0, [] { QApplication::quit(); });
         return false;

@@ -9,17 +9,27 @@
 
 namespace tw {
 
-int PxX(double twips) { return qRound(twips / services().screen->twipsPerPixelX()); }
-int PxY(double twips) { return qRound(twips / services().screen->twipsPerPixelY()); }
-double TwX(double px) { return px * services().screen->twipsPerPixelX(); }
-double TwY(double px) { return px * services().screen->twipsPerPixelY(); }
+int PxX(double twips) {
+    return qRound(twips / services().screen->twipsPerPixelX());
+}
+int PxY(double twips) {
+    return qRound(twips / services().screen->twipsPerPixelY());
+}
+double TwX(double px) {
+    return px * services().screen->twipsPerPixelX();
+}
+double TwY(double px) {
+    return px * services().screen->twipsPerPixelY();
+}
 
 void PlaceTwips(QWidget* w, const QRect& t) {
     w->setProperty("twips", t);
     w->setGeometry(PxX(t.x()), PxY(t.y()), PxX(t.width()), PxY(t.height()));
 }
 
-QRect TwipsOf(const QWidget* w) { return w->property("twips").toRect(); }
+QRect TwipsOf(const QWidget* w) {
+    return w->property("twips").toRect();
+}
 
 QColor ToQColor(int32_t color, const QPalette& palette) {
     if (color == kSysHighlight) return palette.color(QPalette::Active, QPalette::Highlight);

@@ -8,9 +8,13 @@ namespace {
 Services g_services;
 }
 
-Services& services() { return g_services; }
+Services& services() {
+    return g_services;
+}
 
-void installServices(const Services& s) { g_services = s; }
+void installServices(const Services& s) {
+    g_services = s;
+}
 
 void PlayAlertSound() {
     if (g_services.sound) g_services.sound->playAlert();

@@ -25,7 +25,7 @@ struct OsVersion {
 
 // Who runs the program, where it lives and what it may touch.
 class Environment {
-public:
+  public:
     virtual ~Environment() = default;
     // Folder of the executable, with or without a trailing "/".
     virtual QString programFolder() const = 0;
@@ -52,7 +52,7 @@ enum class MessageIcon { None, Information, Exclamation, Critical };
 // Every message box and modal form of the program goes through here, so a
 // test can answer them instead of a human.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A message box with one OK button; returns when it is closed.
     virtual void message(const QString& text, const QString& title, MessageIcon icon) = 0;
@@ -65,7 +65,7 @@ public:
 
 // Screen size and the twip scale.
 class Screen {
-public:
+  public:
     virtual ~Screen() = default;
     virtual double twipsPerPixelX() const = 0;
     virtual double twipsPerPixelY() const = 0;
@@ -76,7 +76,7 @@ public:
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     // Milliseconds from a monotonic clock.
@@ -85,7 +85,7 @@ public:
 
 // Ends the process at once, running no further handlers and saving nothing.
 class Lifecycle {
-public:
+  public:
     virtual ~Lifecycle() = default;
     [[noreturn]] virtual void endProgram(int code) = 0;
 };
@@ -94,7 +94,7 @@ public:
 // configured key. The events carry a discard flag: set, the key never reaches
 // the application that has the focus.
 class KeyboardHook {
-public:
+  public:
     virtual ~KeyboardHook() = default;
     virtual void setMode(int16_t mode) = 0;
     virtual void clearKey(int32_t keyCode) = 0;
@@ -109,7 +109,7 @@ using WindowId = quint64;
 
 // Top-level windows of the desktop, this program's and others'.
 class Windows {
-public:
+  public:
     virtual ~Windows() = default;
     // The first top-level window, mapped or not, of any program, whose title
     // is exactly `title`; 0 when there is none.
@@ -132,7 +132,7 @@ public:
 
 // The mouse pointer, in pixels of the screen.
 class Pointer {
-public:
+  public:
     virtual ~Pointer() = default;
     virtual QPoint pos() = 0;
     virtual void setPos(const QPoint& p) = 0;
@@ -140,7 +140,7 @@ public:
 
 // Synthesised key presses.
 class KeySender {
-public:
+  public:
     virtual ~KeySender() = default;
     // Presses and releases a function key given by its key code (F2 = 113
     // to F12 = 123), without waiting for it to arrive.
@@ -150,7 +150,7 @@ public:
 // The icon in the notification area. Mouse releases on it arrive as codes:
 // 514 for the left button, 517 for the right.
 class TrayIcon {
-public:
+  public:
     virtual ~TrayIcon() = default;
     virtual void add(const QIcon& icon, const QString& tip) = 0;
     virtual void remove() = 0;
@@ -161,7 +161,7 @@ public:
 // The alert sound of refusals and failures; plays without waiting and never
 // reports a failure.
 class Sound {
-public:
+  public:
     virtual ~Sound() = default;
     virtual void playAlert() = 0;
 };

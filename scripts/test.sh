@@ -21,6 +21,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 jobs=$(nproc)
 status=0
+
+echo "== format"
+if [ -d .git ] && command -v clang-format >/dev/null; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+fi
+
 for variant in plain sanitize; do
   dir="build-test-$variant"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_BENCH=OFF)

@@ -6,8 +6,12 @@ namespace {
 AppState g_app;
 }
 
-AppState& app() { return g_app; }
+AppState& app() {
+    return g_app;
+}
 
-void ResetAppState() { g_app = AppState(); }
+void ResetAppState() {
+    g_app = AppState();
+}
 
 } // namespace tw

@@ -36,7 +36,8 @@ QString FormatClock(const QDateTime& when) {
     const QTime t = when.time();
     int h = t.hour();
     if (h > 12) h -= 12;
-    QString time = QString::number(h) + ':' + QStringLiteral("%1").arg(t.minute(), 2, 10, QChar('0'));
+    QString time =
+        QString::number(h) + ':' + QStringLiteral("%1").arg(t.minute(), 2, 10, QChar('0'));
     if (time.startsWith('0')) time.prepend('0');
     const QString year = QString::number(d.year()).right(2);
     return QString::fromLatin1(kWeekdays[d.dayOfWeek() % 7]) + QStringLiteral("  ") +
@@ -44,12 +45,16 @@ QString FormatClock(const QDateTime& when) {
            QLatin1String(kMonths[d.month() - 1]) + ' ' + year + QStringLiteral("   ") + time;
 }
 
-QString FormatClock() { return FormatClock(services().clock->now()); }
+QString FormatClock() {
+    return FormatClock(services().clock->now());
+}
 
 QString CaptionFor(const QString& clockText) {
     return app().AppTitle + QString(10, ' ') + clockText;
 }
 
-QString EarlierCaption(const QDateTime& when) { return CaptionFor(FormatClock(when.addSecs(-60))); }
+QString EarlierCaption(const QDateTime& when) {
+    return CaptionFor(FormatClock(when.addSecs(-60)));
+}
 
 } // namespace tw

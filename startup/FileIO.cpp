@@ -19,7 +19,9 @@ const char* const kOpenFailureText =
 
 namespace {
 
-QByteArray Native(const QString& path) { return path.toLocal8Bit(); }
+QByteArray Native(const QString& path) {
+    return path.toLocal8Bit();
+}
 
 bool IsAccessError(int err) {
     switch (err) {
@@ -85,8 +87,8 @@ QByteArray DataFile::read(qint64 pos, qint64 n) const {
 void DataFile::write(qint64 pos, const QByteArray& bytes) {
     qint64 done = 0;
     while (done < bytes.size()) {
-        ssize_t r = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done),
-                             off_t(pos + done));
+        ssize_t r =
+            ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(pos + done));
         if (r < 0) {
             if (errno == EINTR) continue;
             fail(errno);
@@ -112,16 +114,22 @@ void MakeFolder(const QString& folder, int mode) {
     ::mkdir(Native(path).constData(), mode_t(mode));
 }
 
-QString SpecialFolder(int id, int /*owner*/) { return services().env->specialFolder(id); }
+QString SpecialFolder(int id, int /*owner*/) {
+    return services().env->specialFolder(id);
+}
 
-QString ShortPath(const QString& path) { return path; }
+QString ShortPath(const QString& path) {
+    return path;
+}
 
 bool FileExists(const QString& path) {
     struct stat st {};
     return ::stat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void DeleteDataFile(const QString& path) { ::unlink(Native(path).constData()); }
+void DeleteDataFile(const QString& path) {
+    ::unlink(Native(path).constData());
+}
 
 QString WithSlash(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');

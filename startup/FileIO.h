@@ -12,7 +12,7 @@ extern const char* const kOpenFailureText;
 
 // An open data file. Closed by close() or when it goes out of scope.
 class DataFile {
-public:
+  public:
     DataFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
     DataFile(DataFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
     DataFile(const DataFile&) = delete;
@@ -28,7 +28,7 @@ public:
     void close();
     const QString& path() const { return path_; }
 
-private:
+  private:
     [[noreturn]] void fail(int err) const;
     mutable int fd_ = -1;
     QString path_;

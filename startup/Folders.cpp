@@ -67,6 +67,8 @@ bool VersionGateAllowsStart() {
     return major <= 5;
 }
 
-bool AdministratorProbe() { return services().env->mayWriteSystemFolder(); }
+bool AdministratorProbe() {
+    return services().env->mayWriteSystemFolder();
+}
 
 } // namespace tw

@@ -8,7 +8,9 @@ namespace tw {
 
 namespace {
 
-QString SettingsPath() { return app().PrivateDataFolder + QStringLiteral("Dial.ini"); }
+QString SettingsPath() {
+    return app().PrivateDataFolder + QStringLiteral("Dial.ini");
+}
 
 void Clamp(int16_t& v, int lo, int hi, int16_t repaired) {
     if (v < lo || v > hi) v = repaired;
@@ -24,8 +26,8 @@ void RepairSettings(SettingsRecord& s) {
     Clamp(s.ModemPort, 0, 7, 0);
     Clamp(s.FunctionKey, 1, 12, 1);
     Clamp(s.HelpOff, 0, 1, 0);
-    for (int16_t* f : {&s.EdgeTop, &s.EdgeBottom, &s.EdgeLeft, &s.EdgeRight, &s.AutoMinimize,
-                       &s.LargeNotesFont})
+    for (int16_t* f :
+         {&s.EdgeTop, &s.EdgeBottom, &s.EdgeLeft, &s.EdgeRight, &s.AutoMinimize, &s.LargeNotesFont})
         Clamp(*f, 0, 1, 0);
     s.Reserved = 0;
 }

@@ -11,7 +11,9 @@ namespace {
 Board g_board;
 }
 
-Board& board() { return g_board; }
+Board& board() {
+    return g_board;
+}
 
 void ResetBoard() {
     BoardView* view = g_board.view;
@@ -49,7 +51,9 @@ QString NotesFilePath(int group, int slot) {
     return app().DataFolder + QStringLiteral("Group%1.%2").arg(group).arg(slot);
 }
 
-QString GroupNamesPath() { return app().DataFolder + QStringLiteral("Groupnames.dat"); }
+QString GroupNamesPath() {
+    return app().DataFolder + QStringLiteral("Groupnames.dat");
+}
 
 void SelectDataFolder() {
     AppState& a = app();
@@ -101,8 +105,7 @@ void LoadBoard() {
         f.close();
         for (int i = 0; i < kSlotsPerGroup; ++i) {
             a.ContactBuffer = ContactRecord::fromBytes(
-                all.mid(qsizetype(i) * ContactRecord::kSize, ContactRecord::kSize),
-                a.BlankContact);
+                all.mid(qsizetype(i) * ContactRecord::kSize, ContactRecord::kSize), a.BlankContact);
             const ContactRecord& r = a.ContactBuffer;
             SlotLabel& s = b.slot(c, i);
             s.backColor = IsPaletteColor(r.Color) ? r.Color : kWhite;

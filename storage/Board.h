@@ -78,7 +78,7 @@ void SplitTag(const QString& tag, QString& number, QString& email);
 
 // What shows the board: told about every change of the model.
 class BoardView {
-public:
+  public:
     virtual ~BoardView() = default;
     virtual void slotChanged(int column, int index) = 0;
     virtual void headChanged(int column) = 0;

@@ -5,8 +5,8 @@
 #include "startup/FileIO.h"
 #include "storage/Board.h"
 #include "storage/Cp1252.h"
+#include "storage/GroupFiles.h"
 
-#include <QDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,10 +95,7 @@ void EmptyGroup(int group) {
         DataFile f = OpenDataFile(GroupNamesPath());
         f.write(qint64(group) * GroupNameRecord::kSize, app().BlankGroupName.toBytes());
     }
-    const QString stem = QStringLiteral("Group%1.").arg(group);
-    const QDir dir(app().DataFolder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(stem)) DeleteDataFile(app().DataFolder + name);
+    DeleteGroupFiles(group);
 }
 
 } // namespace tw

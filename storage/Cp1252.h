@@ -9,7 +9,9 @@ namespace tw {
 // Each byte becomes one character. The five bytes the code page leaves
 // undefined map to the C1 control of the same value, as Windows maps them.
 QString DecodeCp1252(const char* bytes, qsizetype n);
-inline QString DecodeCp1252(const QByteArray& b) { return DecodeCp1252(b.constData(), b.size()); }
+inline QString DecodeCp1252(const QByteArray& b) {
+    return DecodeCp1252(b.constData(), b.size());
+}
 
 // Each character becomes one byte; a character the code page cannot hold
 // becomes "?". A surrogate pair counts as one character.

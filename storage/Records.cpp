@@ -16,7 +16,9 @@ int PaletteIndex(int32_t color) {
     return it == Palette.end() ? -1 : int(it - Palette.begin());
 }
 
-int IsPaletteColor(int32_t color) { return PaletteIndex(color) >= 0 ? 1 : 0; }
+int IsPaletteColor(int32_t color) {
+    return PaletteIndex(color) >= 0 ? 1 : 0;
+}
 
 TextField BlankField() {
     TextField f;
@@ -56,14 +58,14 @@ namespace {
 
 // Little-endian field writer and reader over a byte buffer.
 class Writer {
-public:
+  public:
     explicit Writer(int size) { bytes_.reserve(size); }
     void i16(int16_t v) { le(uint16_t(v), 2); }
     void i32(int32_t v) { le(uint32_t(v), 4); }
     void text(const TextField& f) { bytes_.append(f.data(), kTextFieldSize); }
     QByteArray bytes() const { return bytes_; }
 
-private:
+  private:
     void le(uint32_t v, int n) {
         for (int i = 0; i < n; ++i) bytes_.append(char((v >> (8 * i)) & 0xFF));
     }
@@ -71,7 +73,7 @@ private:
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(const QByteArray& b) : b_(b) {}
     int16_t i16() { return int16_t(le(2)); }
     int32_t i32() { return int32_t(le(4)); }
@@ -82,7 +84,7 @@ public:
         return f;
     }
 
-private:
+  private:
     uint32_t le(int n) {
         uint32_t v = 0;
         for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(b_[pos_ + i])) << (8 * i);
@@ -154,9 +156,9 @@ QByteArray SettingsRecord::toBytes() const {
     Writer w(kSize);
     w.i32(WindowTop);
     w.i32(WindowLeft);
-    for (int16_t v : {Reserved, Column1Group, Column2Group, Column3Group, HelpOff, ModemPort,
-                      FunctionKey, EdgeTop, EdgeBottom, EdgeLeft, EdgeRight, AutoMinimize,
-                      LargeNotesFont, DataLocation})
+    for (int16_t v :
+         {Reserved, Column1Group, Column2Group, Column3Group, HelpOff, ModemPort, FunctionKey,
+          EdgeTop, EdgeBottom, EdgeLeft, EdgeRight, AutoMinimize, LargeNotesFont, DataLocation})
         w.i16(v);
     return w.bytes();
 }

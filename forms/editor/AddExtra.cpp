@@ -1,6 +1,7 @@
 #include "forms/editor/AddExtra.h"
 
 #include "forms/ColorOptions.h"
+#include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/editor/AddNo.h"
 #include "forms/editor/EditorRules.h"
@@ -16,25 +17,6 @@ namespace tw {
 QIcon AppIcon();
 
 namespace {
-
-QLabel* BoldLabel(QWidget* parent, const char* name, const char* text, const QRect& twips) {
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setObjectName(QLatin1String(name));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(7.8);
-    f.setBold(true);
-    l->setFont(f);
-    PlaceTwips(l, twips);
-    return l;
-}
-
-QLineEdit* Box(QWidget* parent, const char* name, const QRect& twips, int maxLength) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    PlaceTwips(e, twips);
-    return e;
-}
 
 QRect OuterTwips(const QWidget* w) {
     const QRect r = w->frameGeometry();
@@ -54,13 +36,14 @@ AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow)
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(PxX(kWidth), PxY(kHeight));
 
-    ContactLabel = BoldLabel(this, "ContactLabel", "Name", QRect(72, 72, 2532, 264));
-    Contact = Box(this, "Contact", QRect(72, 324, 2604, 300), 40);
-    NumberLabel = BoldLabel(this, "NumberLabel", "Phone Number", QRect(72, 720, 2532, 264));
-    Number = Box(this, "Number", QRect(72, 972, 2604, 300), 25);
-    EmailLabel = BoldLabel(this, "EmailLabel", "Email", QRect(72, 1368, 2532, 264));
-    Email = Box(this, "Email", QRect(72, 1620, 2604, 300), 60);
-    ColorLabel = BoldLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 2016, 2316, 264));
+    ContactLabel = MakeBoldLabel(this, "ContactLabel", "Name", QRect(72, 72, 2532, 264));
+    Contact = MakeBox(this, "Contact", QRect(72, 324, 2604, 300), 40);
+    NumberLabel = MakeBoldLabel(this, "NumberLabel", "Phone Number", QRect(72, 720, 2532, 264));
+    Number = MakeBox(this, "Number", QRect(72, 972, 2604, 300), 25);
+    EmailLabel = MakeBoldLabel(this, "EmailLabel", "Email", QRect(72, 1368, 2532, 264));
+    Email = MakeBox(this, "Email", QRect(72, 1620, 2604, 300), 60);
+    ColorLabel =
+        MakeBoldLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 2016, 2316, 264));
     BuildColorButtons(this, kEditorColorLefts, 2340, ColorOption, ColorGroup);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

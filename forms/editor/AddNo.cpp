@@ -1,7 +1,8 @@
 #include "forms/editor/AddNo.h"
 
-#include "forms/ManualDrag.h"
 #include "forms/ColorOptions.h"
+#include "forms/FormKit.h"
+#include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/editor/AddExtra.h"
 #include "forms/editor/EditorRules.h"
@@ -31,52 +32,6 @@ namespace {
 
 constexpr int32_t kHelpBack = 0x00C0FFFF;
 constexpr int kFloatWidth = 612;
-
-QLabel* Label(QWidget* parent, const char* name, const char* text, const QRect& twips) {
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    PlaceTwips(l, twips);
-    return l;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* text, const QRect& twips) {
-    auto* b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::ClickFocus);
-    PlaceTwips(b, twips);
-    return b;
-}
-
-QLineEdit* Box(QWidget* parent, const char* name, const QRect& twips, int maxLength) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    PlaceTwips(e, twips);
-    return e;
-}
-
-QFont BoldSansSerif() {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(7.8);
-    f.setBold(true);
-    return f;
-}
-
-QFont SmallFonts() {
-    QFont f(QStringLiteral("Small Fonts"));
-    f.setPointSize(7);
-    return f;
-}
-
-int ButtonBits(Qt::MouseButtons b) {
-    int bits = 0;
-    if (b & Qt::LeftButton) bits |= 1;
-    if (b & Qt::RightButton) bits |= 2;
-    if (b & Qt::MiddleButton) bits |= 4;
-    return bits;
-}
 
 bool IsEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -161,26 +116,26 @@ void AddNo::build() {
     HelpFrame->setObjectName(QStringLiteral("HelpFrame"));
     PlaceTwips(HelpFrame, QRect(72, 72, 2604, 3684));
     SetColors(HelpFrame, kHelpBack, kBlack);
-    HelpLabel[0] = Label(HelpFrame, "HelpLabel(0)", "", QRect(36, 108, 2352, 228));
+    HelpLabel[0] = MakeLabel(HelpFrame, "HelpLabel(0)", "", QRect(36, 108, 2352, 228));
     HelpLabel[0]->setFont(BoldSansSerif());
-    HelpLabel[1] = Label(HelpFrame, "HelpLabel(1)", "", QRect(36, 576, 2316, 3108));
+    HelpLabel[1] = MakeLabel(HelpFrame, "HelpLabel(1)", "", QRect(36, 576, 2316, 3108));
     HelpLabel[1]->setWordWrap(true);
     HelpLabel[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLabel* l : HelpLabel) SetColors(l, kHelpBack, kBlack);
 
-    ContactLabel = Label(this, "ContactLabel", "Name", QRect(72, 3852, 2532, 264));
-    Contact = Box(this, "Contact", QRect(72, 4104, 2604, 300), 40);
-    NumberLabel = Label(this, "NumberLabel", "Phone Number", QRect(72, 4500, 2532, 264));
-    Number = Box(this, "Number", QRect(72, 4752, 2028, 300), 25);
-    DialButtonM = Button(this, "DialButtonM", "Dial", QRect(2124, 4752, 552, 300));
-    EmailLabel = Label(this, "EmailLabel", "Email", QRect(72, 5148, 2532, 264));
-    Email = Box(this, "Email", QRect(72, 5400, 2028, 300), 60);
-    EmailButtonM = Button(this, "EmailButtonM", "Email", QRect(2124, 5400, 552, 300));
-    ColorLabel = Label(this, "ColorLabel(0)", "Highlight Color", QRect(72, 5796, 2316, 264));
+    ContactLabel = MakeLabel(this, "ContactLabel", "Name", QRect(72, 3852, 2532, 264));
+    Contact = MakeBox(this, "Contact", QRect(72, 4104, 2604, 300), 40);
+    NumberLabel = MakeLabel(this, "NumberLabel", "Phone Number", QRect(72, 4500, 2532, 264));
+    Number = MakeBox(this, "Number", QRect(72, 4752, 2028, 300), 25);
+    DialButtonM = MakeButton(this, "DialButtonM", "Dial", QRect(2124, 4752, 552, 300));
+    EmailLabel = MakeLabel(this, "EmailLabel", "Email", QRect(72, 5148, 2532, 264));
+    Email = MakeBox(this, "Email", QRect(72, 5400, 2028, 300), 60);
+    EmailButtonM = MakeButton(this, "EmailButtonM", "Email", QRect(2124, 5400, 552, 300));
+    ColorLabel = MakeLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 5796, 2316, 264));
     for (QLabel* l : {ContactLabel, NumberLabel, EmailLabel, ColorLabel})
         l->setFont(BoldSansSerif());
     BuildColorButtons(this, kEditorColorLefts, 6120, ColorOption, ColorGroup);
-    SaveBtn = Button(this, "SaveBtn", "Save and Exit", QRect(72, 7272, 2604, 768));
+    SaveBtn = MakeButton(this, "SaveBtn", "Save and Exit", QRect(72, 7272, 2604, 768));
 
     for (int k = 0; k < 2; ++k) {
         auto* t = new QPlainTextEdit(this);
@@ -193,7 +148,7 @@ void AddNo::build() {
     large.setPointSizeF(9.6);
     Text1[1]->setFont(large);
 
-    SaveCBtn = Button(this, "SaveCBtn", "Save and Continue", QRect(2736, 7740, 1776, 300));
+    SaveCBtn = MakeButton(this, "SaveCBtn", "Save and Continue", QRect(2736, 7740, 1776, 300));
     BoldFrame = new QFrame(this);
     BoldFrame->setObjectName(QStringLiteral("BoldFrame"));
     PlaceTwips(BoldFrame, QRect(4608, 7740, 3180, 300));
@@ -201,23 +156,23 @@ void AddNo::build() {
     BoldCheck->setObjectName(QStringLiteral("BoldCheck"));
     BoldCheck->setFocusPolicy(Qt::ClickFocus);
     PlaceTwips(BoldCheck, QRect(36, 36, 2964, 192));
-    PrintBtn = Button(this, "PrintBtn", "P     Print     L", QRect(7884, 7740, 1300, 300));
+    PrintBtn = MakeButton(this, "PrintBtn", "P     Print     L", QRect(7884, 7740, 1300, 300));
 
     ShowFrame = new QFrame(this);
     ShowFrame->setObjectName(QStringLiteral("ShowFrame"));
     ShowFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     PlaceTwips(ShowFrame, QRect(9252, 72, 2604, 696));
-    ShowLabel[0] = Label(ShowFrame, "ShowLabel(0)", "", QRect(36, 72, 2496, 240));
-    ShowLabel[1] = Label(ShowFrame, "ShowLabel(1)", "", QRect(36, 360, 2496, 240));
+    ShowLabel[0] = MakeLabel(ShowFrame, "ShowLabel(0)", "", QRect(36, 72, 2496, 240));
+    ShowLabel[1] = MakeLabel(ShowFrame, "ShowLabel(1)", "", QRect(36, 360, 2496, 240));
     for (int i = 0; i < 25; ++i) {
         const QByteArray name = QStringLiteral("ShowName(%1)").arg(i).toLatin1();
-        QLabel* l = Label(this, name.constData(), "", QRect(9252, 900 + 252 * i, 2604, 240));
+        QLabel* l = MakeLabel(this, name.constData(), "", QRect(9252, 900 + 252 * i, 2604, 240));
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
         SetColors(l, kWhite, kBlack);
         ShowName[size_t(i)] = l;
     }
-    DialButton = Button(this, "DialButton", "Dial", QRect(0, 0, kFloatWidth, 240));
-    EmailButton = Button(this, "EmailButton", "Email", QRect(0, 0, kFloatWidth, 240));
+    DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, kFloatWidth, 240));
+    EmailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, kFloatWidth, 240));
     DialButton->hide();
     EmailButton->hide();
 
@@ -225,7 +180,7 @@ void AddNo::build() {
     Trash->setObjectName(QStringLiteral("Trash"));
     Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
     PlaceTwips(Trash, QRect(9252, 7236, 2604, 804));
-    Trashlabel = Label(Trash, "Trashlabel(0)", "Trash", QRect(0, 282, 2604, 240));
+    Trashlabel = MakeLabel(Trash, "Trashlabel(0)", "Trash", QRect(0, 282, 2604, 240));
     Trashlabel->setAlignment(Qt::AlignCenter);
     Trashlabel->setFont(BoldSansSerif());
 
@@ -233,7 +188,7 @@ void AddNo::build() {
     Holdfocus->setObjectName(QStringLiteral("Holdfocus"));
     Holdfocus->setFocusPolicy(Qt::StrongFocus);
     PlaceTwips(Holdfocus, QRect(4968, 8784, 192, 120));
-    Prt = Label(this, "Prt", "", QRect(108, 8460, 11748, 264));
+    Prt = MakeLabel(this, "Prt", "", QRect(108, 8460, 11748, 264));
     QFont prt(QStringLiteral("MS Sans Serif"));
     prt.setPointSize(12);
     Prt->setFont(prt);

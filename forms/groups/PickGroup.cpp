@@ -294,8 +294,12 @@ bool PickGroup::eventFilter(QObject* o, QEvent* e) {
         if (index(hotkeys_) >= 0 && e->type() == QEvent::MouseMove) hotkey_MouseMove();
         return QDialog::eventFilter(o, e);
     }
+    const QEvent::Type type = e->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return QDialog::eventFilter(o, e);
     auto* m = static_cast<QMouseEvent*>(e);
-    switch (e->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         Item_MouseDown(item, TwX(m->position().x()), TwY(m->position().y()));
         return true;

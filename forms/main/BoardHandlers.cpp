@@ -1,5 +1,6 @@
 // The board at work: hover details, opening the contact editor, the slot
 // menu, drag and drop of slots and heads, and the quick help.
+#include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/editor/AddNo.h"
@@ -15,14 +16,6 @@
 namespace tw {
 
 namespace {
-
-int ButtonBits(Qt::MouseButtons b) {
-    int bits = 0;
-    if (b & Qt::LeftButton) bits |= 1;
-    if (b & Qt::RightButton) bits |= 2;
-    if (b & Qt::MiddleButton) bits |= 4;
-    return bits;
-}
 
 // A control of the main window and what its events mean.
 struct Control {

@@ -1,5 +1,6 @@
 #include "forms/main/Edit.h"
 
+#include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
 #include "startup/AppState.h"
@@ -19,43 +20,6 @@ namespace {
 constexpr int kFormWidth = 11880;
 constexpr int kFormHeight = 8184;
 constexpr int32_t kHelpBack = 0x00C0FFFF;
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& twips, bool border) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    if (border) l->setFrameStyle(QFrame::Box | QFrame::Plain);
-    PlaceTwips(l, twips);
-    return l;
-}
-
-QFrame* MakeFrame(QWidget* parent, const char* name, const QRect& twips) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
-    PlaceTwips(f, twips);
-    return f;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& twips) {
-    auto* b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::ClickFocus);
-    PlaceTwips(b, twips);
-    return b;
-}
-
-QFont BoldSansSerif() {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(7.8);
-    f.setBold(true);
-    return f;
-}
-
-QFont SmallFonts() {
-    QFont f(QStringLiteral("Small Fonts"));
-    f.setPointSize(7);
-    return f;
-}
 
 void Grow(QWidget* w, int dHeight) {
     QRect t = TwipsOf(w);
@@ -110,7 +74,7 @@ void Edit::build() {
     for (int c = 0; c < 3; ++c) {
         QFrame* f = MakeFrame(this, kFrameNames[c], QRect(frameLeft[c], 36, frameWidth[c], 8100));
         frames_[size_t(c)] = f;
-        QLabel* h = MakeLabel(f, kHeadNames[c], QRect(36, 36, 2568, headHeight[c]), true);
+        QLabel* h = MakeBoxedLabel(f, kHeadNames[c], QRect(36, 36, 2568, headHeight[c]));
         h->setAlignment(Qt::AlignCenter);
         h->setText(QLatin1String(kHeadTexts[c]));
         SetColors(h, kWhite, kBlack);
@@ -118,7 +82,7 @@ void Edit::build() {
         heads_[size_t(c)] = h;
         for (int i = 0; i < kSlotsPerGroup; ++i) {
             const QByteArray name = QStringLiteral("Pal%1(%2)").arg(c + 1).arg(i).toLatin1();
-            QLabel* s = MakeLabel(f, name.constData(), QRect(36, 432 + 252 * i, 2568, 240), true);
+            QLabel* s = MakeBoxedLabel(f, name.constData(), QRect(36, 432 + 252 * i, 2568, 240));
             SetColors(s, kWhite, kBlack);
             slots_[size_t(c)][size_t(i)] = s;
         }
@@ -128,22 +92,21 @@ void Edit::build() {
 
     Helpframe = MakeFrame(ControlsFrame, "Helpframe", QRect(72, 108, 3504, 2712));
     SetColors(Helpframe, kHelpBack, kBlack);
-    HelpLabel[0] = MakeLabel(Helpframe, "HelpLabel(0)", QRect(108, 36, 3216, 228), false);
+    HelpLabel[0] = MakeLabel(Helpframe, "HelpLabel(0)", "", QRect(108, 36, 3216, 228));
     HelpLabel[0]->setFont(BoldSansSerif());
-    HelpLabel[1] = MakeLabel(Helpframe, "HelpLabel(1)", QRect(108, 504, 3216, 4116), false);
+    HelpLabel[1] = MakeLabel(Helpframe, "HelpLabel(1)", "", QRect(108, 504, 3216, 4116));
     HelpLabel[1]->setWordWrap(true);
     HelpLabel[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLabel* l : HelpLabel) SetColors(l, kHelpBack, kBlack);
 
-    MinimizeBtn =
-        MakeButton(ControlsFrame, "MinimizeBtn", "Minimize", QRect(72, 108, 3504, 2712));
+    MinimizeBtn = MakeButton(ControlsFrame, "MinimizeBtn", "Minimize", QRect(72, 108, 3504, 2712));
     MinimizeBtn->hide();
 
     Cframe = MakeFrame(ControlsFrame, "Cframe", QRect(72, 2916, 3504, 2460));
-    CName = MakeLabel(Cframe, "CName", QRect(72, 36, 3288, 240), true);
-    CPhone = MakeLabel(Cframe, "CPhone", QRect(72, 288, 3288, 240), true);
-    CEmail = MakeLabel(Cframe, "CEmail", QRect(72, 540, 3288, 240), true);
-    CNote = MakeLabel(Cframe, "CNote", QRect(72, 864, 3288, 1524), true);
+    CName = MakeBoxedLabel(Cframe, "CName", QRect(72, 36, 3288, 240));
+    CPhone = MakeBoxedLabel(Cframe, "CPhone", QRect(72, 288, 3288, 240));
+    CEmail = MakeBoxedLabel(Cframe, "CEmail", QRect(72, 540, 3288, 240));
+    CNote = MakeBoxedLabel(Cframe, "CNote", QRect(72, 864, 3288, 1524));
     CNote->setWordWrap(true);
     CNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLabel* l : {CName, CPhone, CEmail, CNote}) SetColors(l, kWhite, kBlack);
@@ -157,23 +120,22 @@ void Edit::build() {
 
     Trash = MakeFrame(ControlsFrame, "Trash", QRect(72, 6408, 3504, 1560));
     Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Trashlabel = MakeLabel(Trash, "Trashlabel(0)", QRect(108, 504, 3252, 228), false);
+    Trashlabel = MakeLabel(Trash, "Trashlabel(0)", "", QRect(108, 504, 3252, 228));
     Trashlabel->setText(QStringLiteral("Trash"));
     Trashlabel->setAlignment(Qt::AlignCenter);
     Trashlabel->setFont(BoldSansSerif());
 
     FinderFrame = MakeFrame(ControlsFrame, "FinderFrame", QRect(72, 6372, 3540, 1596));
-    MakeLabel(FinderFrame, "FindWhatLabel", QRect(120, 180, 2112, 252), false)
+    MakeLabel(FinderFrame, "FindWhatLabel", "", QRect(120, 180, 2112, 252))
         ->setText(QStringLiteral("Find what:"));
     FinderText = new QLineEdit(FinderFrame);
     FinderText->setObjectName(QStringLiteral("FinderText"));
     PlaceTwips(FinderText, QRect(120, 480, 3312, 300));
-    MakeLabel(FinderFrame, "FindNextLabel", QRect(120, 900, 1872, 192), false)
+    MakeLabel(FinderFrame, "FindNextLabel", "", QRect(120, 900, 1872, 192))
         ->setText(QStringLiteral("To find and find next:"));
-    MakeLabel(FinderFrame, "PressEnterLabel", QRect(120, 1140, 1632, 252), false)
+    MakeLabel(FinderFrame, "PressEnterLabel", "", QRect(120, 1140, 1632, 252))
         ->setText(QStringLiteral("Press ENTER"));
-    CancelFindBtn =
-        MakeButton(FinderFrame, "CancelFindBtn", "Cancel", QRect(2220, 900, 1212, 492));
+    CancelFindBtn = MakeButton(FinderFrame, "CancelFindBtn", "Cancel", QRect(2220, 900, 1212, 492));
     FinderFrame->hide();
 
     DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));

@@ -23,7 +23,7 @@ class ManualDrag;
 
 class Edit : public QWidget, public BoardView {
     Q_OBJECT
-public:
+  public:
     explicit Edit(QWidget* parent = nullptr);
     ~Edit() override;
 
@@ -112,9 +112,7 @@ public:
     // Controls, by their names.
     QFrame* PalFrame(int column) const { return frames_[size_t(column - 1)]; }
     QLabel* PalHead(int column) const { return heads_[size_t(column - 1)]; }
-    QLabel* Pal(int column, int index) const {
-        return slots_[size_t(column - 1)][size_t(index)];
-    }
+    QLabel* Pal(int column, int index) const { return slots_[size_t(column - 1)][size_t(index)]; }
     QFrame* ControlsFrame = nullptr;
     QFrame* Helpframe = nullptr;
     std::array<QLabel*, 2> HelpLabel{};
@@ -142,11 +140,11 @@ public:
     void headChanged(int column) override;
     void detailsChanged() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
-private:
+  private:
     void build();
     void connectServices();
     void connectBoard();

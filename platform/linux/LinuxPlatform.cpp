@@ -20,15 +20,23 @@ namespace tw {
 
 namespace {
 
-double TwipsPerPixel(qreal dpi) { return dpi > 0 ? 1440.0 / dpi : 15.0; }
+double TwipsPerPixel(qreal dpi) {
+    return dpi > 0 ? 1440.0 / dpi : 15.0;
+}
 
-QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
+QScreen* PrimaryScreen() {
+    return QGuiApplication::primaryScreen();
+}
 
 } // namespace
 
-QString LinuxEnvironment::programFolder() const { return QCoreApplication::applicationDirPath(); }
+QString LinuxEnvironment::programFolder() const {
+    return QCoreApplication::applicationDirPath();
+}
 
-QString LinuxEnvironment::windowsFolder() const { return QStringLiteral("/etc/"); }
+QString LinuxEnvironment::windowsFolder() const {
+    return QStringLiteral("/etc/");
+}
 
 QString LinuxEnvironment::specialFolder(int id) const {
     if (id != 26) return QStringLiteral("<bad>");
@@ -53,14 +61,18 @@ QString LinuxEnvironment::specialFolder(int id) const {
     return folder;
 }
 
-QString LinuxEnvironment::homesFolder() const { return QStringLiteral("/home/"); }
+QString LinuxEnvironment::homesFolder() const {
+    return QStringLiteral("/home/");
+}
 
 QString LinuxEnvironment::userName() const {
     const passwd* pw = ::getpwuid(::geteuid());
     return pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QString();
 }
 
-OsVersion LinuxEnvironment::osVersion() const { return {5, 1}; }
+OsVersion LinuxEnvironment::osVersion() const {
+    return {5, 1};
+}
 
 bool LinuxEnvironment::mayWriteSystemFolder() const {
     return ::faccessat(AT_FDCWD, "/etc", W_OK, AT_EACCESS) == 0;
@@ -94,7 +106,9 @@ void LinuxDialogs::message(const QString& text, const QString& title, MessageIco
     box.exec();
 }
 
-int LinuxDialogs::runModal(QDialog& form) { return form.exec(); }
+int LinuxDialogs::runModal(QDialog& form) {
+    return form.exec();
+}
 
 int LinuxDialogs::popupMenu(const QStringList& items) {
     QMenu menu;
@@ -132,7 +146,9 @@ int LinuxScreen::captionHeightTwips() const {
     return qRound(px * twipsPerPixelY());
 }
 
-QDateTime LinuxClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime LinuxClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
 qint64 LinuxClock::tickMs() const {
     using namespace std::chrono;
@@ -149,6 +165,8 @@ LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
                      &keys_, &tray_, &sound_});
 }
 
-LinuxPlatform::~LinuxPlatform() { installServices({}); }
+LinuxPlatform::~LinuxPlatform() {
+    installServices({});
+}
 
 } // namespace tw

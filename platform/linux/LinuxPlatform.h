@@ -10,7 +10,7 @@
 namespace tw {
 
 class LinuxEnvironment : public Environment {
-public:
+  public:
     QString programFolder() const override;
     QString windowsFolder() const override;
     QString specialFolder(int id) const override;
@@ -22,14 +22,14 @@ public:
 };
 
 class LinuxDialogs : public Dialogs {
-public:
+  public:
     void message(const QString& text, const QString& title, MessageIcon icon) override;
     int runModal(QDialog& form) override;
     int popupMenu(const QStringList& items) override;
 };
 
 class LinuxScreen : public Screen {
-public:
+  public:
     double twipsPerPixelX() const override;
     double twipsPerPixelY() const override;
     int widthTwips() const override;
@@ -38,29 +38,29 @@ public:
 };
 
 class LinuxClock : public Clock {
-public:
+  public:
     QDateTime now() const override;
     qint64 tickMs() const override;
 };
 
 class LinuxLifecycle : public Lifecycle {
-public:
+  public:
     [[noreturn]] void endProgram(int code) override;
 };
 
 // Silent for now: the sound theme's alert comes with the communications work.
 class LinuxSound : public Sound {
-public:
+  public:
     void playAlert() override {}
 };
 
 // Holds the Linux services for the length of the run and installs them.
 class LinuxPlatform {
-public:
+  public:
     LinuxPlatform();
     ~LinuxPlatform();
 
-private:
+  private:
     LinuxEnvironment env_;
     LinuxDialogs dialogs_;
     LinuxScreen screen_;

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 #include <sys/stat.h>
 
 namespace tw {
@@ -58,6 +58,8 @@ TestPlatform::TestPlatform() {
         {&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys, &tray, &sound});
 }
 
-TestPlatform::~TestPlatform() { installServices({}); }
+TestPlatform::~TestPlatform() {
+    installServices({});
+}
 
 } // namespace tw

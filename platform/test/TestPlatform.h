@@ -6,8 +6,8 @@
 
 #include <QStringList>
 #include <deque>
-#include <map>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -20,7 +20,7 @@ struct ProgramEnded : std::runtime_error {
 };
 
 class TestEnvironment : public Environment {
-public:
+  public:
     QString program = QStringLiteral("/tmp/");
     QString windows = QStringLiteral("/etc/");
     QString appData = QStringLiteral("<bad>");
@@ -48,7 +48,7 @@ struct ShownMessage {
 };
 
 class TestDialogs : public Dialogs {
-public:
+  public:
     std::vector<ShownMessage> messages;
     // Each modal form takes the next script, which may work the form and
     // returns the result code. A form with no script left is not shown and
@@ -74,7 +74,7 @@ public:
 };
 
 class TestScreen : public Screen {
-public:
+  public:
     double tppX = 15, tppY = 15;
     int width = 15360, height = 11520;
     int caption = 345;
@@ -87,7 +87,7 @@ public:
 };
 
 class TestClock : public Clock {
-public:
+  public:
     QDateTime when = QDateTime(QDate(2004, 2, 1), QTime(0, 5));
     qint64 ticks = 0;
     QDateTime now() const override { return when; }
@@ -95,12 +95,12 @@ public:
 };
 
 class TestLifecycle : public Lifecycle {
-public:
+  public:
     [[noreturn]] void endProgram(int code) override { throw ProgramEnded(code); }
 };
 
 class TestKeyboardHook : public KeyboardHook {
-public:
+  public:
     // "mode 2", "clear 113", "key 116" in the order they came.
     QStringList ops;
     void setMode(int16_t mode) override { ops << QStringLiteral("mode %1").arg(mode); }
@@ -111,7 +111,7 @@ public:
 // A desktop of made-up windows: titles by id, a settable foreground, and a
 // record of every request.
 class TestWindows : public Windows {
-public:
+  public:
     std::map<WindowId, QString> titles;
     WindowId active = 0;
     // Whether setForeground succeeds; when false the foreground stays.
@@ -128,20 +128,20 @@ public:
 };
 
 class TestPointer : public Pointer {
-public:
+  public:
     QPoint at;
     QPoint pos() override { return at; }
     void setPos(const QPoint& p) override { at = p; }
 };
 
 class TestKeySender : public KeySender {
-public:
+  public:
     std::vector<int> sent;
     void sendFunctionKey(int keyCode) override { sent.push_back(keyCode); }
 };
 
 class TestTrayIcon : public TrayIcon {
-public:
+  public:
     bool shown = false;
     QString tip;
     QStringList calls;
@@ -158,14 +158,14 @@ public:
 };
 
 class TestSound : public Sound {
-public:
+  public:
     int alerts = 0;
     void playAlert() override { ++alerts; }
 };
 
 // All test services, installed for the lifetime of the object.
 class TestPlatform {
-public:
+  public:
     TestPlatform();
     ~TestPlatform();
 

@@ -19,21 +19,21 @@ struct Place {
 
 // Every placed control of the window, as designed (before any adjustment).
 const Place kPlaces[] = {
-    {"Pal1Frame", {36, 36, 2676, 8100}},       {"Pal2Frame", {2736, 36, 2676, 8100}},
-    {"Pal3Frame", {5436, 36, 2712, 8100}},     {"Pal1Head", {36, 36, 2568, 336}},
-    {"Pal2Head", {36, 36, 2568, 324}},         {"Pal3Head", {36, 36, 2568, 324}},
-    {"Pal1(0)", {36, 432, 2568, 240}},         {"Pal2(1)", {36, 684, 2568, 240}},
-    {"Pal3(29)", {36, 7740, 2568, 240}},       {"ControlsFrame", {8172, 36, 3684, 8076}},
-    {"Helpframe", {72, 108, 3504, 2712}},      {"HelpLabel(0)", {108, 36, 3216, 228}},
-    {"HelpLabel(1)", {108, 504, 3216, 4116}},  {"MinimizeBtn", {72, 108, 3504, 2712}},
-    {"Cframe", {72, 2916, 3504, 2460}},        {"CName", {72, 36, 3288, 240}},
-    {"CPhone", {72, 288, 3288, 240}},          {"CEmail", {72, 540, 3288, 240}},
-    {"CNote", {72, 864, 3288, 1524}},          {"GlobChangeBtn", {72, 5472, 2352, 372}},
-    {"OptionsBtn", {72, 5940, 1164, 372}},     {"UpgradesBtn", {1260, 5940, 1164, 372}},
-    {"FindBtn", {2448, 5940, 1140, 372}},      {"Trash", {72, 6408, 3504, 1560}},
-    {"Trashlabel(0)", {108, 504, 3252, 228}},  {"FinderFrame", {72, 6372, 3540, 1596}},
-    {"FinderText", {120, 480, 3312, 300}},     {"CancelFindBtn", {2220, 900, 1212, 492}},
-    {"DialButton", {0, 0, 612, 240}},          {"EmailButton", {0, 0, 612, 240}},
+    {"Pal1Frame", {36, 36, 2676, 8100}},      {"Pal2Frame", {2736, 36, 2676, 8100}},
+    {"Pal3Frame", {5436, 36, 2712, 8100}},    {"Pal1Head", {36, 36, 2568, 336}},
+    {"Pal2Head", {36, 36, 2568, 324}},        {"Pal3Head", {36, 36, 2568, 324}},
+    {"Pal1(0)", {36, 432, 2568, 240}},        {"Pal2(1)", {36, 684, 2568, 240}},
+    {"Pal3(29)", {36, 7740, 2568, 240}},      {"ControlsFrame", {8172, 36, 3684, 8076}},
+    {"Helpframe", {72, 108, 3504, 2712}},     {"HelpLabel(0)", {108, 36, 3216, 228}},
+    {"HelpLabel(1)", {108, 504, 3216, 4116}}, {"MinimizeBtn", {72, 108, 3504, 2712}},
+    {"Cframe", {72, 2916, 3504, 2460}},       {"CName", {72, 36, 3288, 240}},
+    {"CPhone", {72, 288, 3288, 240}},         {"CEmail", {72, 540, 3288, 240}},
+    {"CNote", {72, 864, 3288, 1524}},         {"GlobChangeBtn", {72, 5472, 2352, 372}},
+    {"OptionsBtn", {72, 5940, 1164, 372}},    {"UpgradesBtn", {1260, 5940, 1164, 372}},
+    {"FindBtn", {2448, 5940, 1140, 372}},     {"Trash", {72, 6408, 3504, 1560}},
+    {"Trashlabel(0)", {108, 504, 3252, 228}}, {"FinderFrame", {72, 6372, 3540, 1596}},
+    {"FinderText", {120, 480, 3312, 300}},    {"CancelFindBtn", {2220, 900, 1212, 492}},
+    {"DialButton", {0, 0, 612, 240}},         {"EmailButton", {0, 0, 612, 240}},
     {"Holdfocus", {-500, 9285, 192, 84}},
 };
 
@@ -43,7 +43,7 @@ QRect Pixels(const QRect& t, double tpp) {
 }
 
 class EditTest : public DataTest {
-protected:
+  protected:
     template <class T = QWidget> T* child(const char* name) {
         T* w = window->findChild<T*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;

@@ -15,7 +15,7 @@ using namespace tw::test;
 namespace {
 
 class StartUpTest : public DataTest {
-protected:
+  protected:
     QString privateFolder() const {
         return root + "appdata/Tarnwick Software/TarnwickContacts_Data/";
     }
@@ -45,8 +45,8 @@ TEST_F(StartUpTest, FirstStartAsAdministratorCreatesEverythingAndCentres) {
     platform.screen.height = 800 * 15;
     window = Main();
 
-    const QByteArray ini = QByteArray(12, '\0') + Le16(1) + Le16(2) + QByteArray(18, '\0') +
-                           Le16(1);
+    const QByteArray ini =
+        QByteArray(12, '\0') + Le16(1) + Le16(2) + QByteArray(18, '\0') + Le16(1);
     EXPECT_EQ(ReadBytes(iniPath()), ini);
     EXPECT_EQ(ReadBytes(commonFolder() + "Groupnames.dat").size(), 6800);
     for (const char* f : {"Group0.dat", "Group1.dat", "Group2.dat"})

@@ -10,7 +10,7 @@ using namespace tw::test;
 namespace {
 
 class BoardTest : public DataTest {
-protected:
+  protected:
     static QByteArray Contact(int32_t color, const char* name, const char* number,
                               const char* email) {
         ContactRecord r = BlankContact();

@@ -7,7 +7,9 @@
 using namespace tw;
 
 namespace {
-QDateTime At(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
+QDateTime At(int y, int mo, int d, int h, int mi) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
 } // namespace
 
 TEST(FormatClock, DatedExamples) {
@@ -17,8 +19,8 @@ TEST(FormatClock, DatedExamples) {
 }
 
 TEST(FormatClock, EveryHourOnATwelveHourDial) {
-    const char* expected[24] = {"00", "1",  "2", "3", "4", "5", "6", "7", "8", "9", "10", "11",
-                                "12", "1",  "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+    const char* expected[24] = {"00", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11",
+                                "12", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
     for (int h = 0; h < 24; ++h) {
         const QString text = FormatClock(At(2010, 3, 15, h, 7));
         EXPECT_TRUE(text.endsWith(QStringLiteral("   %1:07").arg(QLatin1String(expected[h]))))
@@ -59,6 +61,5 @@ TEST(EarlierCaption, IsWhatTheRunningCopyShowedAMinuteAgo) {
         {At(2004, 2, 1, 0, 0), "Saturday  31st Jan 04   11:59"},
         {At(2005, 1, 1, 0, 0), "Friday  31st Dec 04   11:59"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EarlierCaption(c.now), prefix + QLatin1String(c.earlier));
+    for (const Case& c : cases) EXPECT_EQ(EarlierCaption(c.now), prefix + QLatin1String(c.earlier));
 }

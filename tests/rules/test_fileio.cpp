@@ -48,10 +48,9 @@ TEST_F(FileIOTest, AccessFailureShowsTheMessageAndEndsTheProgram) {
     EXPECT_THROW(OpenDataFile(data("Group0.dat")), ProgramEnded);
     ASSERT_EQ(platform.dialogs.messages.size(), 1u);
     const ShownMessage& m = platform.dialogs.messages[0];
-    EXPECT_EQ(m.text,
-              "Error - One of the program's data files cannot be opened !   \r\n\r\n"
-              "Either another application has opened it or there is a fault in the Windows "
-              "file locking system.    \r\n\r\nPlease restart your computer.    ");
+    EXPECT_EQ(m.text, "Error - One of the program's data files cannot be opened !   \r\n\r\n"
+                      "Either another application has opened it or there is a fault in the Windows "
+                      "file locking system.    \r\n\r\nPlease restart your computer.    ");
     EXPECT_EQ(m.title, " Tarnwick Contacts");
     EXPECT_EQ(m.icon, MessageIcon::Exclamation);
 }

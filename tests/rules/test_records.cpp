@@ -10,22 +10,24 @@ using namespace tw::test;
 
 namespace {
 
-QByteArray Spaces(int n) { return QByteArray(n, ' '); }
+QByteArray Spaces(int n) {
+    return QByteArray(n, ' ');
+}
 
 // A contact record written by hand, field by field at its offsets.
 QByteArray HandMadeContact() {
     QByteArray b;
-    b += Le32(0x00C0C0FF);           // 0 Color: pink
-    b += Field("John Smith");        // 4 Name
-    b += Field("555-1234");          // 64 Number
-    b += Field("john@example.com");  // 124 Email
-    for (int k = 0; k < 25; ++k)     // 184 ExtraColor
+    b += Le32(0x00C0C0FF);          // 0 Color: pink
+    b += Field("John Smith");       // 4 Name
+    b += Field("555-1234");         // 64 Number
+    b += Field("john@example.com"); // 124 Email
+    for (int k = 0; k < 25; ++k)    // 184 ExtraColor
         b += Le32(k == 24 ? 0x00FF0000 : 0x00FFFFFF);
-    for (int k = 0; k < 25; ++k)     // 284 ExtraName
+    for (int k = 0; k < 25; ++k) // 284 ExtraName
         b += k == 3 ? Field("Office") : Spaces(60);
-    for (int k = 0; k < 25; ++k)     // 1784 ExtraNumber
+    for (int k = 0; k < 25; ++k) // 1784 ExtraNumber
         b += k == 24 ? Field("999") : Spaces(60);
-    for (int k = 0; k < 25; ++k)     // 3284 ExtraEmail
+    for (int k = 0; k < 25; ++k) // 3284 ExtraEmail
         b += k == 0 ? Field("a@b.c") : Spaces(60);
     return b;
 }
@@ -137,7 +139,10 @@ TEST(TextField, StoresAndReadsText) {
         {"  lead and trail  ", "  lead and trail", "  lead and trail"},
         {QString(60, 'x'), QByteArray(60, 'x'), QString(60, 'x')},
         {QString(61, 'y'), QByteArray(60, 'y'), QString(60, 'y')},
-        {QString::fromUtf8("Zoë €5"), "Zo\xEB \x80" "5", QString::fromUtf8("Zoë €5")},
+        {QString::fromUtf8("Zoë €5"),
+         "Zo\xEB \x80"
+         "5",
+         QString::fromUtf8("Zoë €5")},
         {QString::fromUtf8("日本 Ω"), "?? ?", "?? ?"},
         {QString::fromUtf8("a😀b"), "a?b", "a?b"},
     };

@@ -8,7 +8,7 @@ using namespace tw::test;
 namespace {
 
 class SettingsTest : public DataTest {
-protected:
+  protected:
     QString ini() const { return data(QStringLiteral("Dial.ini")); }
     // A settings file holding rec, with one 16-bit field at `offset` replaced.
     void Store(SettingsRecord rec) { WriteBytes(ini(), rec.toBytes()); }
@@ -26,8 +26,8 @@ protected:
 
 TEST_F(SettingsTest, NewFileGetsTheDefaults) {
     LoadSettings();
-    const QByteArray expected = QByteArray(12, '\0') + Le16(1) + Le16(2) +
-                                QByteArray(18, '\0') + Le16(1);
+    const QByteArray expected =
+        QByteArray(12, '\0') + Le16(1) + Le16(2) + QByteArray(18, '\0') + Le16(1);
     EXPECT_EQ(ReadBytes(ini()), expected);
     EXPECT_EQ(app().DialogValue, 1);
     EXPECT_EQ(app().Settings.FunctionKey, 1); // repaired in memory only

@@ -31,7 +31,7 @@ int RunUnprivileged(const std::function<int()>& fn);
 //   root/appdata/     the user's application-data folder
 //   root/data/        DataFolder, ready for the board
 class DataTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -1,0 +1,77 @@
+#include "forms/FormKit.h"
+
+#include "forms/Twips.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tw {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& twips) {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    PlaceTwips(l, twips);
+    return l;
+}
+
+QLabel* MakeBoxedLabel(QWidget* parent, const char* name, const QRect& twips) {
+    QLabel* l = MakeLabel(parent, name, "", twips);
+    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    return l;
+}
+
+QLabel* MakeBoldLabel(QWidget* parent, const char* name, const char* text, const QRect& twips) {
+    QLabel* l = MakeLabel(parent, name, text, twips);
+    l->setFont(BoldSansSerif());
+    return l;
+}
+
+QFrame* MakeFrame(QWidget* parent, const char* name, const QRect& twips) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QLatin1String(name));
+    PlaceTwips(f, twips);
+    return f;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& twips) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::ClickFocus);
+    PlaceTwips(b, twips);
+    return b;
+}
+
+QLineEdit* MakeBox(QWidget* parent, const char* name, const QRect& twips, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    PlaceTwips(e, twips);
+    return e;
+}
+
+QFont BoldSansSerif() {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(7.8);
+    f.setBold(true);
+    return f;
+}
+
+QFont SmallFonts() {
+    QFont f(QStringLiteral("Small Fonts"));
+    f.setPointSize(7);
+    return f;
+}
+
+int ButtonBits(Qt::MouseButtons b) {
+    int bits = 0;
+    if (b & Qt::LeftButton) bits |= 1;
+    if (b & Qt::RightButton) bits |= 2;
+    if (b & Qt::MiddleButton) bits |= 4;
+    return bits;
+}
+
+} // namespace tw
