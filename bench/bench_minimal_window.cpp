@@ -7,9 +7,8 @@
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QuitOnFirstPaint quit;
     QLabel w(QStringLiteral("Hello"));
-    w.installEventFilter(&quit);
+    QuitOnFirstPaint quit(&w);
     w.resize(792, 546);
     w.show();
     return QApplication::exec();

@@ -12,10 +12,9 @@
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     tw::LinuxPlatform platform;
-    QuitOnFirstPaint quit;
     std::unique_ptr<tw::Edit> window = tw::Main();
-    window->installEventFilter(&quit);
+    QuitOnFirstPaint quit(window.get());
     // A later start waits hidden: nothing to paint, the board is loaded.
-    if (!window->isVisible()) QTimer::singleShot(0, [] { QApplication::quit(); });
+    if (!window->isVisible()) QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }
