@@ -10,7 +10,7 @@
 #include <QWidget>
 
 class QuitOnFirstPaint : public QObject {
-public:
+  public:
     explicit QuitOnFirstPaint(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (!done_ && e->type() == QEvent::Paint && o->isWidgetType() &&
@@ -21,7 +21,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QWidget* window_;
     bool done_ = false;
 };
