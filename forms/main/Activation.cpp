@@ -228,6 +228,21 @@ void Edit::closeEvent(QCloseEvent* e) {
     EndProgram(0);
 }
 
+void Edit::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // The window manager's own minimise hides into the tray like every
+        // other way of minimising.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                Minimize();
+            },
+            Qt::QueuedConnection);
+    }
+    QWidget::changeEvent(e);
+}
+
 bool Edit::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyRelease && o->isWidgetType() &&
         static_cast<QWidget*>(o)->window() == this) {

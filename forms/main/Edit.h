@@ -142,6 +142,7 @@ class Edit : public QWidget, public BoardView {
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:

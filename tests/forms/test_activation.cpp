@@ -156,6 +156,17 @@ TEST_F(ActivationTest, CloseBoxAndMinimizeButtonHideIntoTheTray) {
     EXPECT_TRUE(window->isMinimizedToTray());
 }
 
+TEST_F(ActivationTest, TheWindowManagersMinimiseAlsoHidesIntoTheTray) {
+    window->show();
+    window->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isMinimizedToTray());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    window->Restore();
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(ActivationTest, F1ShowsTheHelpPanelInPlaceOfTheMinimizeButton) {
     window->ShowHelpPanel(false);
     window->activateWindow();
