@@ -4,6 +4,7 @@
 #include "startup/StartUp.h"
 
 #include <QApplication>
+#include <QFont>
 
 int main(int argc, char** argv) {
     // The tray, the activation key and finding the other copy work through
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick Contacts"));
+    // The forms were laid out for an 8-point sans serif: captions fit their
+    // controls at that size.
+    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     // The program lives on in the tray when its window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
     tw::LinuxPlatform platform;

@@ -5,12 +5,14 @@
 #include "startup/StartUp.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QTimer>
 
 #include "QuitOnFirstPaint.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8)); // as the program does
     tw::LinuxPlatform platform;
     std::unique_ptr<tw::Edit> window = tw::Main();
     QuitOnFirstPaint quit(window.get());

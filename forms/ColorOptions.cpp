@@ -20,11 +20,14 @@ void BuildColorButtons(QWidget* form, const std::array<int, 5>& lefts, int top,
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::ClickFocus);
-        b->setFlat(true);
         SetColors(b, Palette[size_t(i)], kBlack);
-        QPalette p = b->palette();
-        p.setColor(QPalette::Button, p.color(QPalette::Window));
-        b->setPalette(p);
+        // Filled with its colour; the chosen one keeps its colour and gets a
+        // heavy frame, so the choice stays visible.
+        const QString color = b->palette().color(QPalette::Window).name();
+        b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid "
+                                        "#808080; } QPushButton:checked { border: 3px solid "
+                                        "#000000; }")
+                             .arg(color));
         PlaceTwips(b, QRect(lefts[size_t(col)], top + 360 * row, 450, 336));
         group->addButton(b, i);
         buttons[size_t(i)] = b;
