@@ -13,6 +13,11 @@ TITLE_RE = re.compile(
     r"  \d{1,2}(st|nd|rd|th) [A-Z][a-z]{2} \d\d   (00|[1-9]|1[0-2]):[0-5]\d$")
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def run(*args, check=True, timeout=20):
     return subprocess.run(args, capture_output=True, text=True, check=check, timeout=timeout)
 
@@ -101,7 +106,8 @@ class Program:
             f.write(struct.pack("<ii14h", *(values[n] for n in names)))
 
     def settings(self):
-        data = open(os.path.join(self.private, "Dial.ini"), "rb").read()
+        with open(os.path.join(self.private, "Dial.ini"), "rb") as f:
+            data = f.read()
         return struct.unpack("<ii14h", data[:36])
 
     def tray_icon(self):
@@ -140,14 +146,19 @@ class Program:
         return env
 
     def start(self):
+        # Output goes to a file: a pipe nobody reads could fill and stall the program.
+        self.log = open(os.path.join(self.root, "program.log"), "ab")
         self.proc = subprocess.Popen([self.exe], env=self.env(), cwd=self.root,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                     stdout=self.log, stderr=self.log)
         return self
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(timeout=10)
+        if getattr(self, "log", None):
+            self.log.close()
+            self.log = None
 
     def windows(self, visible_only=False):
         """Ids of this copy's main window (its title starts with the program's

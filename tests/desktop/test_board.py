@@ -83,13 +83,14 @@ class Board(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.p.windows(visible_only=True), timeout=5),
                         "the board did not come back")
 
+        notes = os.path.join(self.folder, "Group0.0")
         rec = wait_for(lambda: record(self.folder, 0, 0)
-                       if text(record(self.folder, 0, 0), 4) else None, timeout=3)
-        self.assertTrue(rec, "the contact was not saved")
+                       if text(record(self.folder, 0, 0), 4) and os.path.exists(notes)
+                       else None, timeout=5)
+        self.assertTrue(rec, "the contact and its notes were not saved")
         self.assertEqual(text(rec, 4), "Ann Example")
         self.assertEqual(text(rec, 64), "555 1234")
         self.assertEqual(text(rec, 124), "ann@example.com")
-        self.assertTrue(os.path.exists(os.path.join(self.folder, "Group0.0")))
 
         # Drag it with the left button into slot 5 of column 2.
         run("xdotool", "windowactivate", "--sync", str(self.window), check=False)
@@ -107,9 +108,10 @@ class Board(unittest.TestCase):
             time.sleep(0.05)
         time.sleep(0.2)
         run("xdotool", "mouseup", "1")
-        moved = wait_for(lambda: text(record(self.folder, 1, 5), 4) == "Ann Example", timeout=3)
-        self.assertTrue(moved, "the contact did not reach column 2")
-        self.assertEqual(text(record(self.folder, 0, 0), 4), "")
+        # The target is written first and the source emptied last: wait for both.
+        moved = wait_for(lambda: text(record(self.folder, 1, 5), 4) == "Ann Example"
+                         and text(record(self.folder, 0, 0), 4) == "", timeout=5)
+        self.assertTrue(moved, "the contact did not move to column 2")
         self.assertEqual(record(self.folder, 1, 5), rec)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "Group0.0")))
 

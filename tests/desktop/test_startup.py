@@ -3,13 +3,14 @@ import os
 import struct
 import unittest
 
-from harness import Program, TITLE_RE, run, wait_for
+from harness import Program, TITLE_RE, read_bytes, run, wait_for
 
 
 def data_folder(p):
     """Where this account keeps the contacts: the common folder when the
     settings say so (an account that may write the system folder)."""
-    ini = open(os.path.join(p.private, "Dial.ini"), "rb").read()
+    with open(os.path.join(p.private, "Dial.ini"), "rb") as f:
+        ini = f.read()
     location = struct.unpack_from("<h", ini, 34)[0]
     return p.common if location == 1 else p.private
 
@@ -25,7 +26,7 @@ class FirstStart(unittest.TestCase):
         self.assertTrue(windows, "no visible main window")
         self.assertRegex(self.p.title(windows[0]), TITLE_RE)
 
-        ini = open(os.path.join(self.p.private, "Dial.ini"), "rb").read()
+        ini = read_bytes(os.path.join(self.p.private, "Dial.ini"))
         self.assertEqual(len(ini), 36)
         fields = struct.unpack("<ii14h", ini)
         location = fields[-1]
@@ -34,11 +35,11 @@ class FirstStart(unittest.TestCase):
         self.assertIn(location, (0, 1))
 
         folder = data_folder(self.p)
-        names = open(os.path.join(folder, "Groupnames.dat"), "rb").read()
+        names = read_bytes(os.path.join(folder, "Groupnames.dat"))
         self.assertEqual(names, (b" " * 60 + b"\0\0\0\0" + b"\xff\xff\xff\0") * 100)
         blank = b"\xff\xff\xff\0" + b" " * 180 + b"\xff\xff\xff\0" * 25 + b" " * 4500
         for g in range(3):
-            data = open(os.path.join(folder, f"Group{g}.dat"), "rb").read()
+            data = read_bytes(os.path.join(folder, f"Group{g}.dat"))
             self.assertEqual(data, blank * 30, f"Group{g}.dat")
         self.assertFalse(os.path.exists(os.path.join(folder, "Group3.dat")))
         self.assertEqual(os.stat(self.p.private).st_mode & 0o777, 0o700)
@@ -69,7 +70,7 @@ class FirstStart(unittest.TestCase):
         self.p.start()
         self.assertTrue(wait_for(lambda: self.p.windows()), "no main window at all")
         self.assertFalse(self.p.windows(visible_only=True), "a later start must start minimised")
-        self.assertEqual(len(open(os.path.join(folder, "Group1.dat"), "rb").read()), 30 * 4784)
+        self.assertEqual(len(read_bytes(os.path.join(folder, "Group1.dat"))), 30 * 4784)
 
 
 if __name__ == "__main__":
