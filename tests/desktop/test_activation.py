@@ -48,18 +48,17 @@ class Background(unittest.TestCase):
 
         run("xdotool", "key", "F5")
         self.assertTrue(wait_for(self.shown_and_active, timeout=5), "F5 did not activate")
-        # NumLock on: still the program's key.
-        w.activate()
+        # NumLock on: still the program's key, and it brings the window forward
+        # again from the other application.
+        self.assertTrue(w.activate())
         run("xdotool", "key", "Num_Lock")
         run("xdotool", "key", "F5")
-        time.sleep(0.5)
+        shown = wait_for(self.shown_and_active, timeout=5)
         run("xdotool", "key", "Num_Lock")
+        self.assertTrue(shown, "F5 with NumLock on did not activate")
         self.assertFalse(w.saw("F5"), "the other application saw the activation key")
 
         # Pressed while the window is in front: back into the tray.
-        if not self.shown_and_active():
-            run("xdotool", "key", "F5")
-            self.assertTrue(wait_for(self.shown_and_active, timeout=5))
         run("xdotool", "key", "F5")
         self.assertTrue(wait_for(self.hidden, timeout=5), "F5 in front did not minimise")
 
