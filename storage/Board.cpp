@@ -23,6 +23,11 @@ void ResetBoard() {
     g_board.clearEditorSlot = clearEditor;
 }
 
+void RecordMouseDown(double x, double y) {
+    board().DragState.DownX = float(x);
+    board().DragState.DownY = float(y);
+}
+
 bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y) {
     if (buttons == 0) return false;
     return !(std::abs(x - d.DownX) < kDragThreshold && std::abs(y - d.DownY) < kDragThreshold);

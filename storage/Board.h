@@ -70,6 +70,9 @@ constexpr int kDragThreshold = 50;
 // True when a button is held and (x, y) lies kDragThreshold twips or more
 // from the mouse-down point along either axis.
 bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y);
+// A mouse-down on a slot, head, floating button or picker item: the point
+// (twips within the control) that a later drag is measured from.
+void RecordMouseDown(double x, double y);
 
 // The tag of a slot: number, NUL, email.
 QString MakeTag(const QString& number, const QString& email);

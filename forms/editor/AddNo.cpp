@@ -448,9 +448,7 @@ void AddNo::clearSlot(int index, int32_t savedColor) {
 }
 
 void AddNo::ShowName_MouseDown(int, int, double x, double y) {
-    DragStateRecord& d = board().DragState;
-    d.DownX = float(x);
-    d.DownY = float(y);
+    RecordMouseDown(x, y);
 }
 
 void AddNo::ShowName_MouseMove(int index, int button, double x, double y) {

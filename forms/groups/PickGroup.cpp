@@ -186,8 +186,7 @@ void PickGroup::placePointer(int column, int group) {
 }
 
 void PickGroup::Item_MouseDown(int index, double x, double y) {
-    board().DragState.DownX = float(x);
-    board().DragState.DownY = float(y);
+    RecordMouseDown(x, y);
     pressedItem_ = index;
 }
 

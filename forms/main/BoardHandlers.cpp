@@ -105,9 +105,7 @@ void Edit::connectBoard() {
 }
 
 void Edit::Pal_MouseDown(int, int, int, double x, double y) {
-    DragStateRecord& d = board().DragState;
-    d.DownX = float(x);
-    d.DownY = float(y);
+    RecordMouseDown(x, y);
 }
 
 void Edit::Pal_MouseMove(int column, int index, int button, double x, double y) {
@@ -188,9 +186,7 @@ void Edit::Pal_DragDrop(int column, int index) {
 }
 
 void Edit::PalHead_MouseDown(int, int, double x, double y) {
-    DragStateRecord& d = board().DragState;
-    d.DownX = float(x);
-    d.DownY = float(y);
+    RecordMouseDown(x, y);
 }
 
 void Edit::PalHead_MouseMove(int column, int button, double x, double y) {
