@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace tw {
@@ -72,6 +73,18 @@ int ButtonBits(Qt::MouseButtons b) {
     if (b & Qt::RightButton) bits |= 2;
     if (b & Qt::MiddleButton) bits |= 4;
     return bits;
+}
+
+std::optional<MouseArgs> MouseArgsOf(QEvent* e) {
+    const QEvent::Type type = e->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return std::nullopt;
+    auto* m = static_cast<QMouseEvent*>(e);
+    const int button =
+        ButtonBits(type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
+    return MouseArgs{type, button, TwX(m->position().x()), TwY(m->position().y()),
+                     m->position().toPoint()};
 }
 
 } // namespace tw

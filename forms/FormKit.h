@@ -2,8 +2,11 @@
 // name them and placed at their twips.
 #pragma once
 
+#include <QEvent>
 #include <QFont>
+#include <QPoint>
 #include <QRect>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -31,5 +34,19 @@ QFont SmallFonts();
 
 // Mouse buttons as a bit set: 1 left, 2 right, 4 middle.
 int ButtonBits(Qt::MouseButtons b);
+
+// A press, move or release as the handlers take it: the buttons (held during
+// a move, the one pressed or released otherwise) and the point in twips within
+// the control; `pixels` is the same point in the control's pixels.
+struct MouseArgs {
+    QEvent::Type type;
+    int button;
+    double x;
+    double y;
+    QPoint pixels;
+};
+// The handlers' view of e; nothing for events other than a press, a move or a
+// release.
+std::optional<MouseArgs> MouseArgsOf(QEvent* e);
 
 } // namespace tw

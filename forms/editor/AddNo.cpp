@@ -243,17 +243,10 @@ void AddNo::connectEvents() {
 
     auto* tap = new EventTap(
         [this, helpKeys, exits](QObject* o, QEvent* e) {
-            const auto type = e->type();
-            if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-                type != QEvent::MouseButtonRelease)
-                return false;
-            auto* m = static_cast<QMouseEvent*>(e);
-            auto* w = static_cast<QWidget*>(o);
-            lastPointer_ = w->mapTo(this, m->position().toPoint());
-            const double x = TwX(m->position().x());
-            const double y = TwY(m->position().y());
-            const int button = ButtonBits(
-                type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
+            const std::optional<MouseArgs> mouse = MouseArgsOf(e);
+            if (!mouse) return false;
+            const auto [type, button, x, y, pixels] = *mouse;
+            lastPointer_ = static_cast<QWidget*>(o)->mapTo(this, pixels);
             for (int i = 0; i < 25; ++i) {
                 if (o != ShowName[size_t(i)]) continue;
                 if (type == QEvent::MouseButtonPress) ShowName_MouseDown(i, button, x, y);

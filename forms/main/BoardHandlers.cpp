@@ -49,20 +49,13 @@ void Edit::connectBoard() {
 
     boardTap_ = new EventTap(
         [this, controls](QObject* o, QEvent* e) {
-            const auto type = e->type();
-            if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-                type != QEvent::MouseButtonRelease)
-                return false;
+            const std::optional<MouseArgs> mouse = MouseArgsOf(e);
+            if (!mouse) return false;
             auto it = controls->find(o);
             if (it == controls->end()) return false;
             const Control& ctl = it->second;
-            auto* m = static_cast<QMouseEvent*>(e);
-            auto* w = static_cast<QWidget*>(o);
-            lastPointer_ = w->mapTo(this, m->position().toPoint());
-            const double x = TwX(m->position().x());
-            const double y = TwY(m->position().y());
-            const int button = ButtonBits(
-                type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
+            const auto [type, button, x, y, pixels] = *mouse;
+            lastPointer_ = static_cast<QWidget*>(o)->mapTo(this, pixels);
             switch (ctl.kind) {
             case Control::Slot:
                 if (type == QEvent::MouseButtonPress)
