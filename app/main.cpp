@@ -1,7 +1,7 @@
 // Tarnwick Contacts: a telephone and address book with a modem dialler.
+#include "app/StartUp.h"
 #include "forms/main/Edit.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "startup/StartUp.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,10 +1,12 @@
 // The board's hot paths: the hover display of a slot whose notes file is
 // 64 KiB (read whole every time the mouse enters the slot), and LoadBoard.
-#include "platform/test/TestPlatform.h"
-#include "startup/AppState.h"
-#include "storage/Board.h"
-#include "storage/BoardActions.h"
+#include "model/AppState.h"
+#include "model/Board.h"
+#include "rules/BoardActions.h"
+#include "storage/BoardLoad.h"
 #include "storage/ContactFiles.h"
+#include "storage/DataPaths.h"
+#include "support/TestPlatform.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,8 +28,6 @@ struct Data {
         ResetBoard();
         AppState& a = app();
         a.DataFolder = dir.path() + QStringLiteral("/");
-        a.BlankContact = BlankContact();
-        a.BlankGroupName = BlankGroupName();
         a.Settings.Column1Group = 0;
         a.Settings.Column2Group = 1;
         a.Settings.Column3Group = 2;
@@ -38,13 +38,13 @@ struct Data {
                 r.Name = MakeField(QStringLiteral("Contact %1.%2").arg(g).arg(s));
                 r.Number = MakeField(QStringLiteral("555 %1").arg(s));
                 r.Email = MakeField(QStringLiteral("c%1@example.org").arg(s));
-                WriteContact(g, s, r);
+                WriteContact(app().DataFolder, g, s, r);
             }
         }
         QByteArray notes;
         while (notes.size() < 64 * 1024) notes += "A line of notes about this contact.\r\n";
         notes.truncate(64 * 1024);
-        QFile f(NotesFilePath(0, 0));
+        QFile f(NotesFilePath(app().DataFolder, 0, 0));
         f.open(QIODevice::WriteOnly);
         f.write(notes);
         shownNotes = NotesFromFile(notes).size();

@@ -1,8 +1,8 @@
 // Start-up to the board shown: runs the program's start-up with the Linux
 // services and ends as soon as the main window is exposed.
+#include "app/StartUp.h"
 #include "forms/main/Edit.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "startup/StartUp.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "forms/ColorOptions.h"
 
 #include "forms/Twips.h"
-#include "storage/Records.h"
+#include "model/Records.h"
 
 #include <QButtonGroup>
 #include <QPushButton>

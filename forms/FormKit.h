@@ -4,10 +4,14 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QIcon>
 #include <QPoint>
 #include <QRect>
+#include <array>
+#include <cstdint>
 #include <optional>
 
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -15,6 +19,9 @@ class QPushButton;
 class QWidget;
 
 namespace tw {
+
+// The application's icon.
+QIcon AppIcon();
 
 // A plain-text label (markup in a contact's name is shown as it is).
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& twips);
@@ -26,6 +33,26 @@ QFrame* MakeFrame(QWidget* parent, const char* name, const QRect& twips);
 // A button that takes the focus only when clicked and is never a default button.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& twips);
 QLineEdit* MakeBox(QWidget* parent, const char* name, const QRect& twips, int maxLength);
+
+// The pale yellow of the quick-help panels.
+constexpr int32_t kHelpBack = 0x00C0FFFF;
+
+// The window flags of a fixed-size window with a title and a close box; with
+// `systemMenu` the window menu too. `kind` is Qt::Window or Qt::Dialog.
+void SetFixedWindowFlags(QWidget* w, Qt::WindowType kind, bool systemMenu);
+
+// The small box every form keeps out of sight: button handlers give it the
+// focus first, so that no button keeps a focus frame.
+QWidget* MakeHoldfocus(QWidget* parent, const QRect& twips);
+
+// A quick-help panel: a frame in the help colour holding the bold title
+// HelpLabel(0) and the word-wrapped body HelpLabel(1).
+struct HelpPanel {
+    QFrame* frame = nullptr;
+    std::array<QLabel*, 2> labels{};
+};
+HelpPanel MakeHelpPanel(QWidget* parent, const char* name, const QRect& frame, const QRect& title,
+                        const QRect& body);
 
 // "MS Sans Serif" 7.8 bold: titles and the captions of the boxes.
 QFont BoldSansSerif();

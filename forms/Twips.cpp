@@ -1,7 +1,7 @@
 #include "forms/Twips.h"
 
+#include "model/Board.h"
 #include "platform/Platform.h"
-#include "storage/Board.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,26 +1,17 @@
 #include "storage/ContactFiles.h"
 
-#include "platform/Platform.h"
-#include "startup/AppState.h"
-#include "startup/FileIO.h"
-#include "storage/Board.h"
-#include "storage/Cp1252.h"
+#include "model/Cp1252.h"
+#include "storage/DataPaths.h"
+#include "storage/FileIO.h"
 #include "storage/GroupFiles.h"
+#include "storage/GroupNames.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace tw {
 
 namespace {
-
-[[noreturn]] void RenameFailure(const QString& path, int err) {
-    services().dialogs->message(QStringLiteral("Error - The data file %1 cannot be written: %2.   ")
-                                    .arg(path, QString::fromLocal8Bit(strerror(err))),
-                                app().AppTitle, MessageIcon::Exclamation);
-    EndProgram(1);
-}
 
 QString NewNotesPath(const QString& path) {
     return path + QStringLiteral(".new");
@@ -58,44 +49,42 @@ void ReplaceNotes(const QString& path, const QByteArray& bytes) {
         f.write(0, bytes);
     }
     if (std::rename(fresh.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0)
-        RenameFailure(path, errno);
+        DataFileFailure(path, "written", errno);
 }
 
-ContactRecord ReadContact(int group, int slot) {
-    DataFile f = OpenDataFile(GroupFilePath(group));
+ContactRecord ReadContact(const QString& folder, int group, int slot) {
+    DataFile f = OpenDataFile(GroupFilePath(folder, group));
     return ContactRecord::fromBytes(
-        f.read(qint64(slot) * ContactRecord::kSize, ContactRecord::kSize), app().BlankContact);
+        f.read(qint64(slot) * ContactRecord::kSize, ContactRecord::kSize), BlankContact());
 }
 
-void WriteContact(int group, int slot, const ContactRecord& r) {
-    DataFile f = OpenDataFile(GroupFilePath(group));
+void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r) {
+    DataFile f = OpenDataFile(GroupFilePath(folder, group));
     f.write(qint64(slot) * ContactRecord::kSize, r.toBytes());
 }
 
-void CopyContactFiles(int fromGroup, int fromSlot, int toGroup, int toSlot) {
-    if (fromGroup == toGroup && fromSlot == toSlot) return;
-    AppState& a = app();
-    a.ContactBuffer = ReadContact(fromGroup, fromSlot);
-    WriteContact(toGroup, toSlot, a.ContactBuffer);
-    const QString from = NotesFilePath(fromGroup, fromSlot);
-    const QString to = NotesFilePath(toGroup, toSlot);
+ContactRecord CopyContactFiles(const QString& folder, int fromGroup, int fromSlot, int toGroup,
+                               int toSlot) {
+    const ContactRecord r = ReadContact(folder, fromGroup, fromSlot);
+    if (fromGroup == toGroup && fromSlot == toSlot) return r;
+    WriteContact(folder, toGroup, toSlot, r);
+    const QString from = NotesFilePath(folder, fromGroup, fromSlot);
+    const QString to = NotesFilePath(folder, toGroup, toSlot);
     if (FileExists(from))
         ReplaceNotes(to, ReadNotes(from));
     else
         DeleteDataFile(to);
+    return r;
 }
 
-void DeleteContactFiles(int group, int slot) {
-    WriteContact(group, slot, app().BlankContact);
-    DeleteDataFile(NotesFilePath(group, slot));
+void DeleteContactFiles(const QString& folder, int group, int slot) {
+    WriteContact(folder, group, slot, BlankContact());
+    DeleteDataFile(NotesFilePath(folder, group, slot));
 }
 
-void EmptyGroup(int group) {
-    {
-        DataFile f = OpenDataFile(GroupNamesPath());
-        f.write(qint64(group) * GroupNameRecord::kSize, app().BlankGroupName.toBytes());
-    }
-    DeleteGroupFiles(group);
+void EmptyGroup(const QString& folder, int group) {
+    WriteGroupName(folder, group, BlankGroupName());
+    DeleteGroupFiles(folder, group);
 }
 
 } // namespace tw

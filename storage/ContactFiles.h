@@ -1,5 +1,6 @@
 // The file work on contacts: reading and writing one record, the notes files,
-// moving, copying and deleting a slot, and emptying a whole group.
+// moving, copying and deleting a slot, and emptying a whole group. `folder` is
+// the data folder (ending in "/") that holds the group files.
 //
 // Every file is opened through OpenDataFile and closed before the call
 // returns. Changes that span several files write what is new first and remove
@@ -7,7 +8,7 @@
 // never loses a contact.
 #pragma once
 
-#include "storage/Records.h"
+#include "model/Records.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,19 +30,20 @@ QByteArray ReadNotes(const QString& path);
 // the notes file missing or half written.
 void ReplaceNotes(const QString& path, const QByteArray& bytes);
 
-ContactRecord ReadContact(int group, int slot);
-void WriteContact(int group, int slot, const ContactRecord& r);
+ContactRecord ReadContact(const QString& folder, int group, int slot);
+void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r);
 
 // Copies the record (with its 25 additional entries) and the notes of a slot
 // to another slot. The target ends up with the source's notes, or with no
 // notes file when the source has none. Copying a slot onto itself does
-// nothing.
-void CopyContactFiles(int fromGroup, int fromSlot, int toGroup, int toSlot);
+// nothing. Returns the record copied.
+ContactRecord CopyContactFiles(const QString& folder, int fromGroup, int fromSlot, int toGroup,
+                               int toSlot);
 // Blanks the slot's record, then deletes its notes file.
-void DeleteContactFiles(int group, int slot);
+void DeleteContactFiles(const QString& folder, int group, int slot);
 // Unnames the group (blank record in "Groupnames.dat"), then deletes every
 // file of the group: "Group<g>.dat" and its notes files "Group<g>.<slot>",
 // nothing of another group.
-void EmptyGroup(int group);
+void EmptyGroup(const QString& folder, int group);
 
 } // namespace tw

@@ -1,8 +1,8 @@
 #include "storage/GroupFiles.h"
 
-#include "startup/AppState.h"
-#include "startup/FileIO.h"
-#include "storage/Board.h"
+#include "model/Records.h"
+#include "storage/DataPaths.h"
+#include "storage/FileIO.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,40 +12,36 @@ namespace tw {
 
 namespace {
 
-QString Stem(int group) {
-    return QStringLiteral("Group%1.").arg(group);
-}
-
 bool Rename(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace
 
-QStringList GroupFileNames(int group) {
-    QDir dir(app().DataFolder);
-    const QString stem = Stem(group);
+QStringList GroupFileNames(const QString& folder, int group) {
+    QDir dir(folder);
+    const QString stem = GroupFilesStem(group);
     QStringList names;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (name.startsWith(stem)) names << name;
     return names;
 }
 
-void DeleteGroupFiles(int group) {
-    for (const QString& name : GroupFileNames(group)) DeleteDataFile(app().DataFolder + name);
+void DeleteGroupFiles(const QString& folder, int group) {
+    for (const QString& name : GroupFileNames(folder, group)) DeleteDataFile(folder + name);
 }
 
-bool GroupHoldsData(int group) {
-    const QString contacts = Stem(group) + QStringLiteral("dat");
-    for (const QString& name : GroupFileNames(group)) {
-        const QString path = app().DataFolder + name;
+bool GroupHoldsData(const QString& folder, int group) {
+    const QString contacts = GroupFileName(group);
+    for (const QString& name : GroupFileNames(folder, group)) {
+        const QString path = folder + name;
         if (name != contacts) {
             if (QFileInfo(path).size() > 0) return true;
             continue;
         }
         DataFile f = OpenDataFile(path);
         const QByteArray all = f.readAll();
-        const QByteArray blank = app().BlankContact.toBytes();
+        const QByteArray blank = BlankContact().toBytes();
         for (qsizetype at = 0; at < all.size(); at += ContactRecord::kSize) {
             const QByteArray rec = all.mid(at, ContactRecord::kSize);
             if (rec != blank.left(rec.size())) return true;
@@ -54,20 +50,19 @@ bool GroupHoldsData(int group) {
     return false;
 }
 
-GroupMoveResult MoveGroupFiles(int from, int to) {
-    if (GroupHoldsData(to)) return GroupMoveResult::TargetHoldsData;
-    DeleteGroupFiles(to);
+GroupMoveResult MoveGroupFiles(const QString& folder, int from, int to) {
+    if (GroupHoldsData(folder, to)) return GroupMoveResult::TargetHoldsData;
+    DeleteGroupFiles(folder, to);
 
-    const QString folder = app().DataFolder;
-    const QStringList names = GroupFileNames(from);
+    const QStringList names = GroupFileNames(folder, from);
     QStringList done;
     for (const QString& name : names) {
         const QString ext = name.mid(name.indexOf(QLatin1Char('.')));
-        const QString target = QStringLiteral("Group%1").arg(to) + ext;
+        const QString target = GroupFilesStem(to) + ext.mid(1);
         if (!Rename(folder + name, folder + target)) {
             for (const QString& back : done) {
                 const QString backExt = back.mid(back.indexOf(QLatin1Char('.')));
-                Rename(folder + QStringLiteral("Group%1").arg(to) + backExt, folder + back);
+                Rename(folder + GroupFilesStem(to) + backExt.mid(1), folder + back);
             }
             return GroupMoveResult::Failed;
         }

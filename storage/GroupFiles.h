@@ -6,13 +6,13 @@
 
 namespace tw {
 
-// Names (not paths) of the files of group g in DataFolder.
-QStringList GroupFileNames(int group);
-// Deletes every file of group g in DataFolder.
-void DeleteGroupFiles(int group);
+// Names (not paths) of the files of group g in folder.
+QStringList GroupFileNames(const QString& folder, int group);
+// Deletes every file of group g in folder.
+void DeleteGroupFiles(const QString& folder, int group);
 // True when group g keeps anything worth keeping: a contact that is not
 // blank, or a notes file that is not empty.
-bool GroupHoldsData(int group);
+bool GroupHoldsData(const QString& folder, int group);
 
 enum class GroupMoveResult { Moved, TargetHoldsData, Failed };
 
@@ -20,6 +20,6 @@ enum class GroupMoveResult { Moved, TargetHoldsData, Failed };
 // deleting the empty files `to` may have. Refuses when `to` holds contacts or
 // notes. When a rename fails, the files already renamed are put back, so
 // every contact stays reachable under `from`.
-GroupMoveResult MoveGroupFiles(int from, int to);
+GroupMoveResult MoveGroupFiles(const QString& folder, int from, int to);
 
 } // namespace tw

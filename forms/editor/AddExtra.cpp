@@ -4,8 +4,8 @@
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/editor/AddNo.h"
-#include "forms/editor/EditorRules.h"
-#include "startup/AppState.h"
+#include "model/AppState.h"
+#include "rules/EditorRules.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -13,8 +13,6 @@
 #include <QPushButton>
 
 namespace tw {
-
-QIcon AppIcon();
 
 namespace {
 
@@ -29,9 +27,7 @@ QRect OuterTwips(const QWidget* w) {
 AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow)
     : QDialog(&editor), editor_(editor), main_(mainWindow), index_(app().DialogValue) {
     setObjectName(QStringLiteral("AddExtra"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(PxX(kWidth), PxY(kHeight));

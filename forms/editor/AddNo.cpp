@@ -5,11 +5,11 @@
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/editor/AddExtra.h"
-#include "forms/editor/EditorRules.h"
+#include "model/AppState.h"
+#include "model/Board.h"
 #include "platform/Platform.h"
-#include "startup/AppState.h"
-#include "startup/Settings.h"
-#include "storage/Board.h"
+#include "rules/EditorRules.h"
+#include "storage/Settings.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,11 +26,8 @@
 
 namespace tw {
 
-QIcon AppIcon();
-
 namespace {
 
-constexpr int32_t kHelpBack = 0x00C0FFFF;
 constexpr int kFloatWidth = 612;
 
 bool IsEnter(int key) {
@@ -90,9 +87,7 @@ void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLin
 AddNo::AddNo(QWidget* mainWindow, const EditorSeed& seed)
     : QDialog(nullptr), main_(mainWindow), seed_(seed) {
     setObjectName(QStringLiteral("AddNo"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
     setWindowTitle(QStringLiteral(" Contact"));
     showColor_.fill(kWhite);
@@ -112,16 +107,10 @@ AddNo::~AddNo() {
 void AddNo::build() {
     setFixedSize(PxX(11904), PxY(8100));
 
-    HelpFrame = new QFrame(this);
-    HelpFrame->setObjectName(QStringLiteral("HelpFrame"));
-    PlaceTwips(HelpFrame, QRect(72, 72, 2604, 3684));
-    SetColors(HelpFrame, kHelpBack, kBlack);
-    HelpLabel[0] = MakeLabel(HelpFrame, "HelpLabel(0)", "", QRect(36, 108, 2352, 228));
-    HelpLabel[0]->setFont(BoldSansSerif());
-    HelpLabel[1] = MakeLabel(HelpFrame, "HelpLabel(1)", "", QRect(36, 576, 2316, 3108));
-    HelpLabel[1]->setWordWrap(true);
-    HelpLabel[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    for (QLabel* l : HelpLabel) SetColors(l, kHelpBack, kBlack);
+    const HelpPanel help = MakeHelpPanel(this, "HelpFrame", QRect(72, 72, 2604, 3684),
+                                         QRect(36, 108, 2352, 228), QRect(36, 576, 2316, 3108));
+    HelpFrame = help.frame;
+    HelpLabel = help.labels;
 
     ContactLabel = MakeLabel(this, "ContactLabel", "Name", QRect(72, 3852, 2532, 264));
     Contact = MakeBox(this, "Contact", QRect(72, 4104, 2604, 300), 40);
@@ -184,10 +173,7 @@ void AddNo::build() {
     Trashlabel->setAlignment(Qt::AlignCenter);
     Trashlabel->setFont(BoldSansSerif());
 
-    Holdfocus = new QWidget(this);
-    Holdfocus->setObjectName(QStringLiteral("Holdfocus"));
-    Holdfocus->setFocusPolicy(Qt::StrongFocus);
-    PlaceTwips(Holdfocus, QRect(4968, 8784, 192, 120));
+    Holdfocus = MakeHoldfocus(this, QRect(4968, 8784, 192, 120));
     Prt = MakeLabel(this, "Prt", "", QRect(108, 8460, 11748, 264));
     QFont prt(QStringLiteral("MS Sans Serif"));
     prt.setPointSize(12);

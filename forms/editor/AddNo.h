@@ -2,7 +2,7 @@
 // additional entries. Every way of leaving it saves the contact.
 #pragma once
 
-#include "forms/QuickHelp.h"
+#include "rules/QuickHelp.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,10 +1,10 @@
 #include "forms/groups/GroupNameForm.h"
 
 #include "forms/ColorOptions.h"
+#include "forms/FormKit.h"
 #include "forms/Twips.h"
-#include "forms/main/Edit.h"
-#include "startup/AppState.h"
-#include "storage/Records.h"
+#include "model/AppState.h"
+#include "model/Records.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,8 +18,7 @@ namespace tw {
 
 GroupNameForm::GroupNameForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("GroupNameForm"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    SetFixedWindowFlags(this, Qt::Dialog, false);
     setFixedSize(PxX(2700), PxY(2880));
 
     Text1 = new QLineEdit(this);
@@ -47,10 +46,7 @@ GroupNameForm::GroupNameForm(QWidget* parent) : QDialog(parent) {
     PlaceTwips(OKBtn, QRect(180, 2412, 2325, 408));
     connect(OKBtn, &QPushButton::clicked, this, &GroupNameForm::OKBtn_Click);
 
-    Holdfocus = new QWidget(this);
-    Holdfocus->setObjectName(QStringLiteral("Holdfocus"));
-    Holdfocus->setFocusPolicy(Qt::StrongFocus);
-    PlaceTwips(Holdfocus, QRect(-500, 3300, 192, 84));
+    Holdfocus = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
 
     // Clicked check boxes and colours hand the focus on; Enter released on any
     // control accepts the dialog.

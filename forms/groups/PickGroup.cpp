@@ -1,13 +1,14 @@
 #include "forms/groups/PickGroup.h"
 
+#include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
-#include "forms/main/Edit.h"
-#include "startup/AppState.h"
-#include "startup/FileIO.h"
-#include "startup/Settings.h"
-#include "storage/Board.h"
+#include "model/AppState.h"
+#include "model/Board.h"
+#include "platform/Platform.h"
 #include "storage/GroupFiles.h"
+#include "storage/GroupNames.h"
+#include "storage/Settings.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kPointerW = 576;
 constexpr int kPointerH = 384;
-constexpr int32_t kHelpBack = 0x00C0FFFF;
 
 const int kHotkeyLeft[] = {72, 3048, 5952, 8928};
 const int kHotkeyWidth[] = {372, 348, 372, 372};
@@ -72,8 +72,7 @@ QRect PickGroup::HotkeyTwips(int g) {
 
 PickGroup::PickGroup(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PickGroup"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    SetFixedWindowFlags(this, Qt::Dialog, false);
     setFixedSize(PxX(11892), PxY(8088));
 
     QFont hotkeyFont = font();
@@ -140,13 +139,9 @@ void PickGroup::Form_Load() {
     if (QWidget* main = parentWidget()) move(main->pos());
 
     {
-        DataFile f = OpenDataFile(GroupNamesPath());
-        const QByteArray all = f.read(0, qint64(kGroupCount) * GroupNameRecord::kSize);
-        f.close();
+        const std::vector<GroupNameRecord> names = ReadGroupNames(a.DataFolder);
         for (int g = 0; g < kGroupCount; ++g) {
-            const GroupNameRecord r = GroupNameRecord::fromBytes(
-                all.mid(qsizetype(g) * GroupNameRecord::kSize, GroupNameRecord::kSize),
-                a.BlankGroupName);
+            const GroupNameRecord& r = names[size_t(g)];
             hotkeys_[size_t(g)]->setText(QString::number(g + 1));
             QLabel* item = items_[size_t(g)];
             setItemColors(g, r.Color, kBlack);
@@ -233,7 +228,7 @@ void PickGroup::Item_DragDrop(int target) {
 
     // Files first: nothing else changes when the target holds contacts of its
     // own or a file cannot be renamed.
-    if (MoveGroupFiles(source, target) != GroupMoveResult::Moved) {
+    if (MoveGroupFiles(a.DataFolder, source, target) != GroupMoveResult::Moved) {
         PlayAlertSound();
         return;
     }
@@ -255,14 +250,7 @@ void PickGroup::Item_DragDrop(int target) {
     plain.setItalic(false);
     from->setFont(plain);
 
-    {
-        DataFile names = OpenDataFile(GroupNamesPath());
-        const GroupNameRecord moved = GroupNameRecord::fromBytes(
-            names.read(qint64(source) * GroupNameRecord::kSize, GroupNameRecord::kSize),
-            a.BlankGroupName);
-        names.write(qint64(source) * GroupNameRecord::kSize, a.BlankGroupName.toBytes());
-        names.write(qint64(target) * GroupNameRecord::kSize, moved.toBytes());
-    }
+    MoveGroupName(a.DataFolder, source, target);
 
     for (int k = 1; k <= 3; ++k) {
         if (a.Settings.columnGroup(k) != source) continue;

@@ -1,13 +1,14 @@
 // The main window's life in the background: the clock caption and its
 // once-a-second work, the activation key, the tray icon, the screen-edge
 // button, minimising and closing.
+#include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
-#include "forms/main/EdgeRules.h"
 #include "forms/main/Edit.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/Settings.h"
+#include "model/AppState.h"
+#include "rules/ClockText.h"
+#include "rules/EdgeRules.h"
+#include "storage/Settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

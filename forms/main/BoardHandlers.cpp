@@ -5,8 +5,8 @@
 #include "forms/Twips.h"
 #include "forms/editor/AddNo.h"
 #include "forms/main/Edit.h"
-#include "startup/AppState.h"
-#include "storage/BoardActions.h"
+#include "model/AppState.h"
+#include "rules/BoardActions.h"
 
 #include <QFrame>
 #include <QLabel>

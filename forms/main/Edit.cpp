@@ -3,7 +3,7 @@
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
-#include "startup/AppState.h"
+#include "model/AppState.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kFormWidth = 11880;
 constexpr int kFormHeight = 8184;
-constexpr int32_t kHelpBack = 0x00C0FFFF;
 
 void Grow(QWidget* w, int dHeight) {
     QRect t = TwipsOf(w);
@@ -29,28 +28,9 @@ void Grow(QWidget* w, int dHeight) {
 
 } // namespace
 
-QIcon AppIcon() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x30, 0x60, 0xB0));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(1, 1, 30, 30, 6, 6);
-    p.setBrush(Qt::white);
-    // A telephone handset across a card.
-    p.drawRoundedRect(6, 9, 20, 6, 3, 3);
-    p.drawRect(9, 14, 4, 5);
-    p.drawRect(19, 14, 4, 5);
-    p.drawRoundedRect(7, 18, 18, 8, 2, 2);
-    return QIcon(pm);
-}
-
 Edit::Edit(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Edit"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    SetFixedWindowFlags(this, Qt::Window, true);
     build();
     board().view = this;
     connectServices();
@@ -90,14 +70,10 @@ void Edit::build() {
 
     ControlsFrame = MakeFrame(this, "ControlsFrame", QRect(8172, 36, 3684, 8076));
 
-    Helpframe = MakeFrame(ControlsFrame, "Helpframe", QRect(72, 108, 3504, 2712));
-    SetColors(Helpframe, kHelpBack, kBlack);
-    HelpLabel[0] = MakeLabel(Helpframe, "HelpLabel(0)", "", QRect(108, 36, 3216, 228));
-    HelpLabel[0]->setFont(BoldSansSerif());
-    HelpLabel[1] = MakeLabel(Helpframe, "HelpLabel(1)", "", QRect(108, 504, 3216, 4116));
-    HelpLabel[1]->setWordWrap(true);
-    HelpLabel[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    for (QLabel* l : HelpLabel) SetColors(l, kHelpBack, kBlack);
+    const HelpPanel help = MakeHelpPanel(ControlsFrame, "Helpframe", QRect(72, 108, 3504, 2712),
+                                         QRect(108, 36, 3216, 228), QRect(108, 504, 3216, 4116));
+    Helpframe = help.frame;
+    HelpLabel = help.labels;
 
     MinimizeBtn = MakeButton(ControlsFrame, "MinimizeBtn", "Minimize", QRect(72, 108, 3504, 2712));
     MinimizeBtn->hide();
@@ -143,10 +119,7 @@ void Edit::build() {
     DialButton->hide();
     EmailButton->hide();
 
-    Holdfocus = new QWidget(this);
-    Holdfocus->setObjectName(QStringLiteral("Holdfocus"));
-    Holdfocus->setFocusPolicy(Qt::StrongFocus);
-    PlaceTwips(Holdfocus, QRect(-500, 9285, 192, 84));
+    Holdfocus = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
 }
 
 void Edit::Form_Load() {

@@ -2,9 +2,9 @@
 // quick-help panel, the trash area and the command buttons.
 #pragma once
 
-#include "forms/QuickHelp.h"
+#include "model/Board.h"
 #include "platform/Platform.h"
-#include "storage/Board.h"
+#include "rules/QuickHelp.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -167,8 +167,5 @@ class Edit : public QWidget, public BoardView {
     QPoint lastPointer_;
     QObject* boardTap_ = nullptr;
 };
-
-// The application's icon.
-QIcon AppIcon();
 
 } // namespace tw

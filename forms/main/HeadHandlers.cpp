@@ -1,11 +1,13 @@
 // The column heads: naming a group and choosing the group of a column.
+#include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/groups/GroupNameForm.h"
 #include "forms/groups/PickGroup.h"
 #include "forms/main/Edit.h"
-#include "startup/AppState.h"
-#include "startup/FileIO.h"
-#include "startup/Settings.h"
+#include "model/AppState.h"
+#include "storage/BoardLoad.h"
+#include "storage/GroupNames.h"
+#include "storage/Settings.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -37,10 +39,7 @@ void Edit::PalHead_MouseUp(int column, int button) {
         b.notifyHead(column);
     }
 
-    {
-        DataFile names = OpenDataFile(GroupNamesPath());
-        names.write(qint64(group) * GroupNameRecord::kSize, buffer.toBytes());
-    }
+    WriteGroupName(a.DataFolder, group, buffer);
     if (button == 1) return;
 
     a.DialogValue = int16_t(group);

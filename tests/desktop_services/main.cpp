@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "tw_desktop_services_tests needs an X server: DISPLAY is not set.\n"
                              "Start one with: eval \"$(tests/desktop/session.sh)\"\n");

@@ -5,8 +5,9 @@
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/main/Edit.h"
-#include "startup/FileIO.h"
+#include "storage/BoardLoad.h"
 #include "storage/ContactFiles.h"
+#include "storage/FileIO.h"
 #include "support/Fixtures.h"
 
 #include <QFrame>
@@ -55,7 +56,9 @@ class BoardTest : public DataTest {
         // The first move of a test can be lost: prime the pointer.
         QTest::mouseMove(window->Cframe, QPoint(2, 2));
     }
-    void put(int group, int slot, const ContactRecord& r) { WriteContact(group, slot, r); }
+    void put(int group, int slot, const ContactRecord& r) {
+        WriteContact(app().DataFolder, group, slot, r);
+    }
     void notes(int group, int slot, const QByteArray& bytes) {
         WriteBytes(data(QStringLiteral("Group%1.%2").arg(group).arg(slot)), bytes);
     }

@@ -1,10 +1,11 @@
 // The main window in the background: the clock timer, the activation key,
 // the tray icon, the edge button, minimising and closing.
+#include "app/StartUp.h"
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
 #include "forms/main/Edit.h"
-#include "startup/Clock.h"
-#include "startup/StartUp.h"
+#include "rules/ClockText.h"
+#include "storage/BoardLoad.h"
 #include "support/Fixtures.h"
 
 #include <QDialog>

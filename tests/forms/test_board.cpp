@@ -3,7 +3,9 @@
 #include "BoardFixture.h"
 
 #include "forms/editor/AddNo.h"
-#include "startup/Settings.h"
+#include "storage/BoardLoad.h"
+#include "storage/DataPaths.h"
+#include "storage/Settings.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -225,7 +227,7 @@ TEST_F(BoardTest, HeadOntoTheTrashEmptiesThatGroupOnly) {
     put(10, 0, SampleContact("Ten", "1", ""));
     notes(12, 7, kNotes);
     {
-        DataFile f = OpenDataFile(GroupNamesPath());
+        DataFile f = OpenDataFile(GroupNamesPath(app().DataFolder));
         GroupNameRecord named = BlankGroupName();
         named.Name = MakeField("Friends");
         named.Bold = 1;

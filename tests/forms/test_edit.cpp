@@ -1,6 +1,7 @@
 // The main window's controls at their places, and the board shown on them.
 #include "forms/Twips.h"
 #include "forms/main/Edit.h"
+#include "storage/BoardLoad.h"
 #include "support/Fixtures.h"
 
 #include <QGuiApplication>

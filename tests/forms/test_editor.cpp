@@ -5,8 +5,9 @@
 
 #include "forms/editor/AddExtra.h"
 #include "forms/editor/AddNo.h"
-#include "forms/editor/EditorRules.h"
-#include "startup/Settings.h"
+#include "rules/EditorRules.h"
+#include "storage/BoardLoad.h"
+#include "storage/Settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

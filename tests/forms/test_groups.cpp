@@ -2,7 +2,7 @@
 #include "forms/Twips.h"
 #include "forms/groups/GroupNameForm.h"
 #include "forms/groups/PickGroup.h"
-#include "startup/Settings.h"
+#include "storage/Settings.h"
 #include "support/Fixtures.h"
 #include <QButtonGroup>
 

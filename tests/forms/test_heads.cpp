@@ -3,7 +3,7 @@
 #include "BoardFixture.h"
 #include "forms/groups/GroupNameForm.h"
 #include "forms/groups/PickGroup.h"
-#include "startup/Settings.h"
+#include "storage/Settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

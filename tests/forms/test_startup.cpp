@@ -1,7 +1,7 @@
 // The start-up sequence with the test platform: folders, files, the window.
+#include "app/StartUp.h"
 #include "forms/Twips.h"
 #include "forms/main/Edit.h"
-#include "startup/StartUp.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 // Loading the board from the data files, and the hover highlight.
-#include "storage/Board.h"
+#include "model/Board.h"
+#include "storage/BoardLoad.h"
 #include "support/Fixtures.h"
 
 #include <QFileInfo>

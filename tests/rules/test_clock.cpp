@@ -1,6 +1,6 @@
 // The clock text of the caption.
-#include "startup/AppState.h"
-#include "startup/Clock.h"
+#include "model/AppState.h"
+#include "rules/ClockText.h"
 
 #include <gtest/gtest.h>
 

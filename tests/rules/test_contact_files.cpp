@@ -1,8 +1,10 @@
 // The file work on contacts: notes replaced whole and never lost, moves that
 // never leave a contact half moved, groups emptied by their own pattern.
-#include "startup/FileIO.h"
-#include "storage/BoardActions.h"
+#include "rules/BoardActions.h"
+#include "storage/BoardLoad.h"
 #include "storage/ContactFiles.h"
+#include "storage/DataPaths.h"
+#include "storage/FileIO.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -67,26 +69,26 @@ TEST_F(ContactFilesTest, NotesThatCannotBeWrittenLeaveTheOldNotesInPlace) {
 }
 
 TEST_F(ContactFilesTest, AFailureInTheMiddleOfAMoveLeavesTheSourceIntact) {
-    WriteContact(0, 1, Contact("Ann"));
+    WriteContact(app().DataFolder, 0, 1, Contact("Ann"));
     WriteBytes(notesPath(0, 1), "Ann's notes");
     LoadBoard();
     blockNotesWrite(1, 8);
     board().DragState = {1, 0, 0, 1, 1, 2, 8};
     EXPECT_THROW(MoveIt(), ProgramEnded);
-    EXPECT_EQ(ReadContact(0, 1), Contact("Ann"));
+    EXPECT_EQ(ReadContact(app().DataFolder, 0, 1), Contact("Ann"));
     EXPECT_EQ(ReadBytes(notesPath(0, 1)), "Ann's notes");
 }
 
 TEST_F(ContactFilesTest, CopiesAreByteExactAndASlotNeverCopiesOntoItself) {
     ContactRecord odd = Contact("Ann");
     odd.ExtraNumber[3][59] = char(0xFF); // whatever the record holds travels
-    WriteContact(0, 1, odd);
+    WriteContact(app().DataFolder, 0, 1, odd);
     WriteBytes(notesPath(0, 1), "notes");
-    CopyContactFiles(0, 1, 5, 2);
+    CopyContactFiles(app().DataFolder, 0, 1, 5, 2);
     EXPECT_EQ(ReadBytes(data("Group5.dat")).mid(2 * 4784, 4784), odd.toBytes());
     EXPECT_EQ(ReadBytes(notesPath(5, 2)), "notes");
-    CopyContactFiles(0, 1, 0, 1);
-    EXPECT_EQ(ReadContact(0, 1), odd);
+    CopyContactFiles(app().DataFolder, 0, 1, 0, 1);
+    EXPECT_EQ(ReadContact(app().DataFolder, 0, 1), odd);
     EXPECT_EQ(ReadBytes(notesPath(0, 1)), "notes");
 }
 
@@ -94,11 +96,11 @@ TEST_F(ContactFilesTest, MovingOntoTheSameSlotOfTheSameGroupKeepsTheContact) {
     // Two columns showing one group: the other column's view of the slot is
     // the same record.
     app().Settings.Column2Group = 0;
-    WriteContact(0, 4, Contact("Ann"));
+    WriteContact(app().DataFolder, 0, 4, Contact("Ann"));
     LoadBoard();
     board().DragState = {1, 0, 0, 1, 4, 2, 4};
     MoveIt();
-    EXPECT_EQ(ReadContact(0, 4), Contact("Ann"));
+    EXPECT_EQ(ReadContact(app().DataFolder, 0, 4), Contact("Ann"));
 }
 
 TEST_F(ContactFilesTest, EmptyingAGroupTouchesOnlyItsOwnFiles) {
@@ -108,16 +110,16 @@ TEST_F(ContactFilesTest, EmptyingAGroupTouchesOnlyItsOwnFiles) {
     for (const QString& n : group1 + others)
         if (!FileExists(data(n))) WriteBytes(data(n), "x");
     {
-        DataFile f = OpenDataFile(GroupNamesPath());
+        DataFile f = OpenDataFile(GroupNamesPath(app().DataFolder));
         GroupNameRecord named = BlankGroupName();
         named.Name = MakeField("Friends");
         f.write(68, named.toBytes());
         f.write(2 * 68, named.toBytes());
     }
-    EmptyGroup(1);
+    EmptyGroup(app().DataFolder, 1);
     for (const QString& n : group1) EXPECT_FALSE(FileExists(data(n))) << n.toStdString();
     for (const QString& n : others) EXPECT_TRUE(FileExists(data(n))) << n.toStdString();
-    const QByteArray names = ReadBytes(GroupNamesPath());
+    const QByteArray names = ReadBytes(GroupNamesPath(app().DataFolder));
     EXPECT_EQ(names.mid(68, 68), BlankGroupName().toBytes());
     EXPECT_EQ(FieldText(GroupNameRecord::fromBytes(names.mid(136, 68), BlankGroupName()).Name),
               "Friends");

@@ -1,5 +1,5 @@
 // Where the screen-edge button comes up and when it goes, at 15 twips a pixel.
-#include "forms/main/EdgeRules.h"
+#include "rules/EdgeRules.h"
 
 #include <gtest/gtest.h>
 

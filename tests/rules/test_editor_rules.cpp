@@ -1,9 +1,9 @@
 // The board's and the editor's small rules: the drag threshold, the number
 // boxes' key filter, the 96-DPI slot shifts, the entry dialog's place, the
 // focus after a colour click and the quick-help tables.
-#include "forms/QuickHelp.h"
-#include "forms/editor/EditorRules.h"
-#include "storage/Board.h"
+#include "model/Board.h"
+#include "rules/EditorRules.h"
+#include "rules/QuickHelp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Opening data files, and what happens when one cannot be opened.
-#include "startup/FileIO.h"
+#include "storage/FileIO.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Folder resolution, the version gate and the administrator probe.
-#include "startup/FileIO.h"
-#include "startup/Folders.h"
+#include "storage/FileIO.h"
+#include "storage/Folders.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The files of a whole group: found by their pattern, deleted, moved.
-#include "startup/FileIO.h"
+#include "storage/FileIO.h"
 #include "storage/GroupFiles.h"
 #include "support/Fixtures.h"
 
@@ -38,9 +38,10 @@ TEST_F(GroupFilesTest, PatternSelectsOnlyTheGroupsOwnFiles) {
     for (const char* f : {"Group1.dat", "Group1.0", "Group1.29", "Group10.dat", "Group12.7",
                           "Group1dat", "group1.dat", "Groupnames.dat"})
         WriteBytes(data(f), "x");
-    EXPECT_EQ(sorted(GroupFileNames(1)), QStringList({"Group1.0", "Group1.29", "Group1.dat"}));
-    DeleteGroupFiles(1);
-    EXPECT_TRUE(GroupFileNames(1).isEmpty());
+    EXPECT_EQ(sorted(GroupFileNames(app().DataFolder, 1)),
+              QStringList({"Group1.0", "Group1.29", "Group1.dat"}));
+    DeleteGroupFiles(app().DataFolder, 1);
+    EXPECT_TRUE(GroupFileNames(app().DataFolder, 1).isEmpty());
     for (const char* f : {"Group10.dat", "Group12.7", "Group1dat", "group1.dat", "Groupnames.dat"})
         EXPECT_TRUE(QFileInfo::exists(data(f))) << f;
 }
@@ -52,9 +53,10 @@ TEST_F(GroupFilesTest, MovingGroup7To12RenamesEveryFileAndLeavesOthers) {
     WriteBytes(data("Group70.dat"), withContact());
     WriteBytes(data("Group70.4"), "other notes");
     WriteBytes(data("Group12.dat"), blanks()); // left from a time on display
-    EXPECT_EQ(MoveGroupFiles(7, 12), GroupMoveResult::Moved);
-    EXPECT_TRUE(GroupFileNames(7).isEmpty());
-    EXPECT_EQ(sorted(GroupFileNames(12)), QStringList({"Group12.29", "Group12.4", "Group12.dat"}));
+    EXPECT_EQ(MoveGroupFiles(app().DataFolder, 7, 12), GroupMoveResult::Moved);
+    EXPECT_TRUE(GroupFileNames(app().DataFolder, 7).isEmpty());
+    EXPECT_EQ(sorted(GroupFileNames(app().DataFolder, 12)),
+              QStringList({"Group12.29", "Group12.4", "Group12.dat"}));
     EXPECT_EQ(ReadBytes(data("Group12.dat")), withContact());
     EXPECT_EQ(ReadBytes(data("Group12.4")), QByteArray("notes of four"));
     EXPECT_EQ(ReadBytes(data("Group70.4")), QByteArray("other notes"));
@@ -73,16 +75,16 @@ TEST_F(GroupFilesTest, AGroupWithoutANameThatKeepsContactsOrNotesIsNeverOverwrit
         {"Group12.dat", QByteArray("short"), true}, // not a blank record
     };
     for (const Case& c : cases) {
-        DeleteGroupFiles(12);
+        DeleteGroupFiles(app().DataFolder, 12);
         WriteBytes(data(c.file), c.content);
-        EXPECT_EQ(GroupHoldsData(12), c.holds) << c.file;
+        EXPECT_EQ(GroupHoldsData(app().DataFolder, 12), c.holds) << c.file;
     }
-    DeleteGroupFiles(12);
+    DeleteGroupFiles(app().DataFolder, 12);
     WriteBytes(data("Group12.dat"), withContact());
-    EXPECT_TRUE(GroupHoldsData(12));
+    EXPECT_TRUE(GroupHoldsData(app().DataFolder, 12));
     WriteBytes(data("Group7.dat"), blanks());
     WriteBytes(data("Group7.1"), "mine");
-    EXPECT_EQ(MoveGroupFiles(7, 12), GroupMoveResult::TargetHoldsData);
+    EXPECT_EQ(MoveGroupFiles(app().DataFolder, 7, 12), GroupMoveResult::TargetHoldsData);
     EXPECT_EQ(ReadBytes(data("Group12.dat")), withContact());
     EXPECT_EQ(ReadBytes(data("Group7.1")), QByteArray("mine"));
 }
@@ -93,7 +95,7 @@ TEST_F(GroupFilesTest, AFailedRenamePutsEverythingBack) {
     WriteBytes(data("Group7.2"), "two");
     // A folder in the way of one target name: that rename must fail.
     QDir().mkpath(data("Group12.2/inside"));
-    EXPECT_EQ(MoveGroupFiles(7, 12), GroupMoveResult::Failed);
+    EXPECT_EQ(MoveGroupFiles(app().DataFolder, 7, 12), GroupMoveResult::Failed);
     EXPECT_EQ(ReadBytes(data("Group7.dat")), withContact());
     EXPECT_EQ(ReadBytes(data("Group7.1")), QByteArray("one"));
     EXPECT_EQ(ReadBytes(data("Group7.2")), QByteArray("two"));

@@ -1,6 +1,6 @@
 // Configuring the key watch for the activation key.
-#include "forms/main/HookControl.h"
-#include "platform/test/TestPlatform.h"
+#include "rules/HookControl.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The stored records, byte for byte.
-#include "storage/Cp1252.h"
-#include "storage/Records.h"
+#include "model/Cp1252.h"
+#include "model/Records.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // "Dial.ini": defaults, repairs and the off-screen check.
-#include "startup/Settings.h"
+#include "storage/Settings.h"
 #include "support/Fixtures.h"
 
 using namespace tw;

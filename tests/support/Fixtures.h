@@ -1,9 +1,9 @@
 // Shared test fixtures: the test platform and a temporary folder tree.
 #pragma once
 
-#include "platform/test/TestPlatform.h"
-#include "startup/AppState.h"
-#include "storage/Board.h"
+#include "model/AppState.h"
+#include "model/Board.h"
+#include "support/TestPlatform.h"
 
 #include <QByteArray>
 #include <QString>

@@ -81,8 +81,6 @@ void DataTest::SetUp() {
     AppState& a = app();
     a.DataFolder = root + QStringLiteral("data/");
     a.PrivateDataFolder = root + QStringLiteral("data/");
-    a.BlankContact = BlankContact();
-    a.BlankGroupName = BlankGroupName();
     a.Settings.Column1Group = 0;
     a.Settings.Column2Group = 1;
     a.Settings.Column3Group = 2;

@@ -1,8 +1,8 @@
-#include "startup/Folders.h"
+#include "storage/Folders.h"
 
+#include "model/AppState.h"
 #include "platform/Platform.h"
-#include "startup/AppState.h"
-#include "startup/FileIO.h"
+#include "storage/FileIO.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
-#include "startup/FileIO.h"
+#include "storage/FileIO.h"
 
+#include "model/AppState.h"
 #include "platform/Platform.h"
-#include "startup/AppState.h"
 
 #include <cerrno>
 #include <cstring>
@@ -42,12 +42,12 @@ bool IsAccessError(int err) {
     EndProgram(1);
 }
 
-[[noreturn]] void FileFailure(const QString& path, const char* what, int err) {
+} // namespace
+
+void DataFileFailure(const QString& path, const char* what, int err) {
     EndWithMessage(QStringLiteral("Error - The data file %1 cannot be %2: %3.   ")
                        .arg(path, QLatin1String(what), QString::fromLocal8Bit(strerror(err))));
 }
-
-} // namespace
 
 DataFile OpenDataFile(const QString& path) {
     if (FileExists(path)) services().env->setNormalAttributes(path);
@@ -55,7 +55,7 @@ DataFile OpenDataFile(const QString& path) {
     if (fd < 0) {
         int err = errno;
         if (IsAccessError(err)) EndWithMessage(QString::fromLatin1(kOpenFailureText));
-        FileFailure(path, "opened", err);
+        DataFileFailure(path, "opened", err);
     }
     return DataFile(fd, path);
 }
@@ -105,7 +105,7 @@ void DataFile::close() {
 void DataFile::fail(int err) const {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    FileFailure(path_, "read or written", err);
+    DataFileFailure(path_, "read or written", err);
 }
 
 void MakeFolder(const QString& folder, int mode) {
@@ -116,10 +116,6 @@ void MakeFolder(const QString& folder, int mode) {
 
 QString SpecialFolder(int id, int /*owner*/) {
     return services().env->specialFolder(id);
-}
-
-QString ShortPath(const QString& path) {
-    return path;
 }
 
 bool FileExists(const QString& path) {

@@ -6,7 +6,7 @@
 // from the files. The main window shows this model through BoardView.
 #pragma once
 
-#include "storage/Records.h"
+#include "model/Records.h"
 
 #include <QString>
 #include <array>
@@ -123,17 +123,6 @@ struct Board {
 Board& board();
 void ResetBoard();
 
-// Path of a group's contact file and of a slot's notes file in DataFolder.
-QString GroupFilePath(int group);
-QString NotesFilePath(int group, int slot);
-QString GroupNamesPath();
-
-// Sets DataFolder from the data-location setting, clears the highlight and
-// loads the board.
-void SelectDataFolder();
-// Fills the three heads and the 90 slots from the files of DataFolder for the
-// groups of the three columns, creating missing files with blank records.
-void LoadBoard();
 // Removes the highlight, empties name, number and email of the details pane
 // and hides the floating buttons.
 void ClearHover();

@@ -1,4 +1,4 @@
-#include "startup/AppState.h"
+#include "model/AppState.h"
 
 namespace tw {
 

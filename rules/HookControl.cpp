@@ -1,4 +1,4 @@
-#include "forms/main/HookControl.h"
+#include "rules/HookControl.h"
 
 namespace tw {
 

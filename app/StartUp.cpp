@@ -1,13 +1,15 @@
-#include "startup/StartUp.h"
+#include "app/StartUp.h"
 
+#include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/Edit.h"
-#include "forms/main/HookControl.h"
+#include "model/AppState.h"
 #include "platform/Platform.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/Folders.h"
-#include "startup/Settings.h"
+#include "rules/ClockText.h"
+#include "rules/HookControl.h"
+#include "storage/BoardLoad.h"
+#include "storage/Folders.h"
+#include "storage/Settings.h"
 
 namespace tw {
 
@@ -42,8 +44,6 @@ std::unique_ptr<Edit> Main() {
     }
 
     a.ContactClip.Name = BlankField();
-    a.BlankContact = BlankContact();
-    a.BlankGroupName = BlankGroupName();
 
     auto window = std::make_unique<Edit>();
     window->Form_Load();

@@ -1,4 +1,4 @@
-#include "forms/QuickHelp.h"
+#include "rules/QuickHelp.h"
 
 #include <QHash>
 

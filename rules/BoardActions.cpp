@@ -1,9 +1,11 @@
-#include "storage/BoardActions.h"
+#include "rules/BoardActions.h"
 
-#include "startup/AppState.h"
-#include "startup/FileIO.h"
-#include "startup/Settings.h"
+#include "model/AppState.h"
+#include "storage/BoardLoad.h"
 #include "storage/ContactFiles.h"
+#include "storage/DataPaths.h"
+#include "storage/FileIO.h"
+#include "storage/Settings.h"
 
 #include <utility>
 
@@ -25,7 +27,7 @@ bool HoverBoardSlot(int column, int index) {
     SplitTag(s.tag, b.CPhone, b.CEmail);
     b.PointedSlot = here;
     const int group = app().Settings.columnGroup(column);
-    b.CNote = NotesFromFile(ReadNotesIfExists(NotesFilePath(group, index)));
+    b.CNote = NotesFromFile(ReadNotesIfExists(NotesFilePath(app().DataFolder, group, index)));
     b.EmailButtonVisible = !b.CEmail.isEmpty();
     b.DialButtonVisible = !b.CPhone.isEmpty();
     b.notifyDetails();
@@ -40,7 +42,7 @@ void MoveIt() {
     const int gs = set.columnGroup(d.Source);
     const int gt = set.columnGroup(d.TargetColumn);
     if (gs == gt && d.SourceSlot == d.TargetSlot) return;
-    CopyContactFiles(gs, d.SourceSlot, gt, d.TargetSlot);
+    app().ContactBuffer = CopyContactFiles(app().DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
 
     ClearHover();
     b.HoverMark.Kind = 0;
@@ -62,7 +64,7 @@ void TrashDrop() {
     if (source >= 1 && source <= kColumns) {
         const int slot = b.DragState.SourceSlot;
         const int group = a.Settings.columnGroup(source);
-        WriteContact(group, slot, a.BlankContact);
+        WriteContact(a.DataFolder, group, slot, BlankContact());
         ClearHover();
         SlotLabel& s = b.slot(source, slot);
         s.caption.clear();
@@ -71,14 +73,14 @@ void TrashDrop() {
         s.tag.clear();
         b.HoverMark.Kind = 0;
         b.notifySlot(source, slot);
-        DeleteDataFile(NotesFilePath(group, slot));
+        DeleteDataFile(NotesFilePath(a.DataFolder, group, slot));
     } else if (source >= 11 && source <= 10 + kColumns) {
         const int column = source - 10;
         ClearHover();
         HeadLabel& h = b.head(column);
         h = {QStringLiteral("Untitled Group"), kWhite, false, false};
         b.notifyHead(column);
-        EmptyGroup(a.Settings.columnGroup(column));
+        EmptyGroup(a.DataFolder, a.Settings.columnGroup(column));
         LoadBoard();
     }
 }

@@ -1,6 +1,6 @@
-#include "storage/Records.h"
+#include "model/Records.h"
 
-#include "storage/Cp1252.h"
+#include "model/Cp1252.h"
 
 #include <algorithm>
 #include <cstring>

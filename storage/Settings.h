@@ -1,7 +1,7 @@
 // The settings record and its file "Dial.ini" in the private data folder.
 #pragma once
 
-#include "storage/Records.h"
+#include "model/Records.h"
 
 namespace tw {
 

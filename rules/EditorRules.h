@@ -3,7 +3,7 @@
 // the additional entries and the entry dialog's place.
 #pragma once
 
-#include "storage/Records.h"
+#include "model/Records.h"
 
 #include <QPoint>
 #include <QRect>

@@ -3,7 +3,7 @@
 // exchange of two columns.
 #pragma once
 
-#include "storage/Board.h"
+#include "model/Board.h"
 
 namespace tw {
 

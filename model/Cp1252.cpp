@@ -1,4 +1,4 @@
-#include "storage/Cp1252.h"
+#include "model/Cp1252.h"
 
 #include <QList>
 #include <array>

@@ -1,4 +1,4 @@
-#include "forms/main/EdgeRules.h"
+#include "rules/EdgeRules.h"
 
 #include <algorithm>
 #include <cmath>

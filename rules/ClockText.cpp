@@ -1,7 +1,7 @@
-#include "startup/Clock.h"
+#include "rules/ClockText.h"
 
+#include "model/AppState.h"
 #include "platform/Platform.h"
-#include "startup/AppState.h"
 
 namespace tw {
 

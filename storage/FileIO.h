@@ -40,13 +40,15 @@ class DataFile {
 // its reason and ends the program too.
 DataFile OpenDataFile(const QString& path);
 
+// Shows "the data file <path> cannot be <what>: <reason>" and ends the
+// program: nothing goes on after a data file failed half way.
+[[noreturn]] void DataFileFailure(const QString& path, const char* what, int err);
+
 // Creates the one folder named by folder (which ends in "/"); any failure is
 // ignored.
 void MakeFolder(const QString& folder, int mode = 0777);
 // A shell folder: the path without a trailing "/", or "<bad>".
 QString SpecialFolder(int id, int owner = 0);
-// Paths have no short form here: the path itself.
-QString ShortPath(const QString& path);
 
 bool FileExists(const QString& path);
 // Deletes a file; a missing file is not an error.

@@ -1,8 +1,8 @@
-#include "startup/Settings.h"
+#include "storage/Settings.h"
 
+#include "model/AppState.h"
 #include "platform/Platform.h"
-#include "startup/AppState.h"
-#include "startup/FileIO.h"
+#include "storage/FileIO.h"
 
 namespace tw {
 

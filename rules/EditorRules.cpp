@@ -1,7 +1,8 @@
-#include "forms/editor/EditorRules.h"
+#include "rules/EditorRules.h"
 
-#include "storage/Board.h"
+#include "model/AppState.h"
 #include "storage/ContactFiles.h"
+#include "storage/DataPaths.h"
 
 #include <cstring>
 
@@ -23,8 +24,9 @@ int ShowNameShift(int index) {
 
 EditorContent LoadEditorContent(int group, int slot) {
     EditorContent c;
-    c.notes = NotesFromFile(ReadNotes(NotesFilePath(group, slot)));
-    c.record = ReadContact(group, slot);
+    const QString& folder = app().DataFolder;
+    c.notes = NotesFromFile(ReadNotes(NotesFilePath(folder, group, slot)));
+    c.record = ReadContact(folder, group, slot);
     return c;
 }
 
@@ -38,8 +40,9 @@ void SaveEditorContent(int group, int slot, ContactRecord& record, const EditorF
     record.Name = MakeField(f.name);
     record.Number = MakeField(f.number);
     record.Email = MakeField(f.email);
-    WriteContact(group, slot, record);
-    ReplaceNotes(NotesFilePath(group, slot), NotesToFile(f.notes));
+    const QString& folder = app().DataFolder;
+    WriteContact(folder, group, slot, record);
+    ReplaceNotes(NotesFilePath(folder, group, slot), NotesToFile(f.notes));
 }
 
 bool ExtraEmpty(const ContactRecord& r, int index) {

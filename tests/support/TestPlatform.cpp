@@ -1,4 +1,4 @@
-#include "platform/test/TestPlatform.h"
+#include "support/TestPlatform.h"
 
 #include <QApplication>
 #include <QDialog>

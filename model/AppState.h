@@ -3,7 +3,7 @@
 // values between forms.
 #pragma once
 
-#include "storage/Records.h"
+#include "model/Records.h"
 
 #include <QString>
 
@@ -47,8 +47,6 @@ struct AppState {
     int16_t EditorTargetSlot = 0;
     int16_t EditorOpen = 0;
 
-    ContactRecord BlankContact;
-    GroupNameRecord BlankGroupName;
     ContactRecord ContactBuffer;
     GroupNameRecord GroupNameBuffer;
     ContactClipRecord ContactClip;

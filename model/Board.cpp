@@ -1,0 +1,65 @@
+#include "model/Board.h"
+
+#include <cmath>
+
+namespace tw {
+
+namespace {
+Board g_board;
+}
+
+Board& board() {
+    return g_board;
+}
+
+void ResetBoard() {
+    g_board = Board();
+}
+
+void RecordMouseDown(double x, double y) {
+    board().DragState.DownX = float(x);
+    board().DragState.DownY = float(y);
+}
+
+bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y) {
+    if (buttons == 0) return false;
+    return !(std::abs(x - d.DownX) < kDragThreshold && std::abs(y - d.DownY) < kDragThreshold);
+}
+
+QString MakeTag(const QString& number, const QString& email) {
+    return number + QChar(0) + email;
+}
+
+void SplitTag(const QString& tag, QString& number, QString& email) {
+    qsizetype p = tag.indexOf(QChar(0));
+    if (p < 0) {
+        number.clear();
+        email.clear();
+        return;
+    }
+    number = tag.left(p);
+    email = tag.mid(p + 1);
+}
+
+void ClearHover() {
+    Board& b = board();
+    HoverMarkRecord& m = b.HoverMark;
+    if (m.Kind >= 1 && m.Kind <= 3) {
+        SlotLabel& s = b.slot(m.Kind, m.Index);
+        s.backColor = m.SavedColor;
+        s.foreColor = kBlack;
+        b.notifySlot(m.Kind, m.Index);
+    } else if (m.Kind == 4 && b.clearEditorSlot) {
+        b.clearEditorSlot(m.Index, m.SavedColor);
+    }
+    b.CName.clear();
+    b.CPhone.clear();
+    b.CEmail.clear();
+    m.Kind = 0;
+    m.SavedColor = kWhite;
+    b.DialButtonVisible = false;
+    b.EmailButtonVisible = false;
+    b.notifyDetails();
+}
+
+} // namespace tw

@@ -1,0 +1,57 @@
+#include "storage/GroupNames.h"
+
+#include "storage/DataPaths.h"
+#include "storage/FileIO.h"
+
+namespace tw {
+
+namespace {
+
+qint64 At(int group) {
+    return qint64(group) * GroupNameRecord::kSize;
+}
+
+GroupNameRecord ReadAt(const DataFile& f, int group) {
+    return GroupNameRecord::fromBytes(f.read(At(group), GroupNameRecord::kSize), BlankGroupName());
+}
+
+} // namespace
+
+void PrepareGroupNames(const QString& folder) {
+    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    if (f.size() != 0) return;
+    QByteArray all;
+    const QByteArray blank = BlankGroupName().toBytes();
+    for (int g = 0; g < kGroupCount; ++g) all += blank;
+    f.write(0, all);
+}
+
+GroupNameRecord ReadGroupName(const QString& folder, int group) {
+    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    return ReadAt(f, group);
+}
+
+std::vector<GroupNameRecord> ReadGroupNames(const QString& folder) {
+    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    const QByteArray all = f.read(0, At(kGroupCount));
+    std::vector<GroupNameRecord> names;
+    names.reserve(kGroupCount);
+    for (int g = 0; g < kGroupCount; ++g)
+        names.push_back(GroupNameRecord::fromBytes(
+            all.mid(qsizetype(At(g)), GroupNameRecord::kSize), BlankGroupName()));
+    return names;
+}
+
+void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r) {
+    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    f.write(At(group), r.toBytes());
+}
+
+void MoveGroupName(const QString& folder, int from, int to) {
+    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    const GroupNameRecord moved = ReadAt(f, from);
+    f.write(At(from), BlankGroupName().toBytes());
+    f.write(At(to), moved.toBytes());
+}
+
+} // namespace tw

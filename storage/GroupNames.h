@@ -1,0 +1,22 @@
+// "Groupnames.dat": one 68-byte record per group, 100 in all. Every read and
+// write of a group's name, style and colour goes through here.
+#pragma once
+
+#include "model/Records.h"
+
+#include <QString>
+#include <vector>
+
+namespace tw {
+
+// Creates the file with 100 unnamed groups when it is missing or empty.
+void PrepareGroupNames(const QString& folder);
+// The record of group g; an unnamed group where the file holds none.
+GroupNameRecord ReadGroupName(const QString& folder, int group);
+// All 100 records, in group order.
+std::vector<GroupNameRecord> ReadGroupNames(const QString& folder);
+void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r);
+// The record of `from` goes to `to`; `from` becomes an unnamed group.
+void MoveGroupName(const QString& folder, int from, int to);
+
+} // namespace tw
