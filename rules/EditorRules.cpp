@@ -45,10 +45,6 @@ void SaveEditorContent(int group, int slot, ContactRecord& record, const EditorF
     ReplaceNotes(NotesFilePath(folder, group, slot), NotesToFile(f.notes));
 }
 
-bool ExtraEmpty(const ContactRecord& r, int index) {
-    return FieldText(r.ExtraName[size_t(index)]).isEmpty();
-}
-
 void MoveExtra(ContactRecord& r, int from, int to) {
     const auto f = size_t(from), t = size_t(to);
     r.ExtraColor[t] = r.ExtraColor[f];

@@ -45,7 +45,6 @@ QString StoredName(const QString& box);
 void SaveEditorContent(int group, int slot, ContactRecord& record, const EditorFields& f);
 
 // Additional entries of a record.
-bool ExtraEmpty(const ContactRecord& r, int index);
 void MoveExtra(ContactRecord& r, int from, int to);
 void ClearExtra(ContactRecord& r, int index);
 

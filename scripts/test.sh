@@ -34,6 +34,6 @@ for variant in plain sanitize; do
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $variant build"
-  (cd "$dir" && ctest --output-on-failure --timeout 900) || status=1
+  (cd "$dir" && ctest --output-on-failure --timeout 900 -j "$jobs") || status=1
 done
 exit $status

@@ -5,6 +5,7 @@
 #include "forms/Twips.h"
 #include "forms/editor/AddNo.h"
 #include "model/AppState.h"
+#include "platform/Platform.h"
 #include "rules/EditorRules.h"
 
 #include <QButtonGroup>
@@ -53,6 +54,16 @@ AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow)
         connect(ColorOption[size_t(i)], &QPushButton::clicked, this,
                 [this, i] { ColorOption_MouseUp(i); });
     Form_Load();
+}
+
+void EditEntry(AddNo& editor, QWidget* mainWindow, int index) {
+    AppState& a = app();
+    a.DialogValue = int16_t(index);
+    {
+        AddExtra entry(editor, mainWindow);
+        services().dialogs->runModal(entry);
+    }
+    a.DialogValue = 0;
 }
 
 void AddExtra::Form_Load() {

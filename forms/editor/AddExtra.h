@@ -43,4 +43,7 @@ class AddExtra : public QDialog {
     int index_;
 };
 
+// Runs the entry dialog on additional slot `index` of the editor.
+void EditEntry(AddNo& editor, QWidget* mainWindow, int index);
+
 } // namespace tw

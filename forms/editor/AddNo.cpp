@@ -476,13 +476,7 @@ void AddNo::ShowName_MouseUp(int index, int button, double, double) {
     }
     NotesBox()->setFocus();
     ClearHover();
-    AppState& a = app();
-    a.DialogValue = int16_t(index);
-    {
-        AddExtra entry(*this, main_);
-        services().dialogs->runModal(entry);
-    }
-    a.DialogValue = 0;
+    EditEntry(*this, main_, index);
 }
 
 void AddNo::DialButton_MouseMove(int button, double x, double y) {

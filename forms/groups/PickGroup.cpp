@@ -12,7 +12,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -185,9 +184,8 @@ void PickGroup::Item_MouseDown(int index, double x, double y) {
     pressedItem_ = index;
 }
 
-void PickGroup::Item_MouseMove(int index, Qt::MouseButtons buttons, double x, double y) {
+void PickGroup::Item_MouseMove(int index, int held, double x, double y) {
     DragStateRecord& d = board().DragState;
-    const int held = int(buttons.toInt() & 7);
     if (PassesDragThreshold(held, d, x, y) && !items_[size_t(index)]->text().isEmpty()) {
         d.Button = int16_t(held);
         d.SourceSlot = int16_t(index);
@@ -262,6 +260,19 @@ void PickGroup::Item_DragDrop(int target) {
     SaveSettings();
 }
 
+int ChooseGroup(QWidget* mainWindow, int column, int group) {
+    AppState& a = app();
+    a.DialogValue = int16_t(group);
+    a.PickerColumn = int16_t(column);
+    {
+        PickGroup picker(mainWindow);
+        services().dialogs->runModal(picker);
+    }
+    const int chosen = a.DialogValue;
+    a.DialogValue = 0;
+    return chosen;
+}
+
 void PickGroup::hotkey_MouseMove() {
     Helplabel->setText(QString());
 }
@@ -281,26 +292,22 @@ bool PickGroup::eventFilter(QObject* o, QEvent* e) {
         if (index(hotkeys_) >= 0 && e->type() == QEvent::MouseMove) hotkey_MouseMove();
         return QDialog::eventFilter(o, e);
     }
-    const QEvent::Type type = e->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease)
-        return QDialog::eventFilter(o, e);
-    auto* m = static_cast<QMouseEvent*>(e);
-    switch (type) {
+    const std::optional<MouseArgs> m = MouseArgsOf(e);
+    if (!m) return QDialog::eventFilter(o, e);
+    switch (m->type) {
     case QEvent::MouseButtonPress:
-        Item_MouseDown(item, TwX(m->position().x()), TwY(m->position().y()));
-        return true;
+        Item_MouseDown(item, m->x, m->y);
+        break;
     case QEvent::MouseMove:
-        Item_MouseMove(item, m->buttons(), TwX(m->position().x()), TwY(m->position().y()));
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (pressedItem_ == item && items_[size_t(item)]->rect().contains(m->position().toPoint()))
+        Item_MouseMove(item, m->button, m->x, m->y);
+        break;
+    default:
+        if (pressedItem_ == item && items_[size_t(item)]->rect().contains(m->pixels))
             Item_Click(item);
         pressedItem_ = -1;
-        return true;
-    default:
-        return QDialog::eventFilter(o, e);
+        break;
     }
+    return true;
 }
 
 } // namespace tw

@@ -22,7 +22,8 @@ class PickGroup : public QDialog {
 
     void Form_Load();
     void Item_MouseDown(int index, double x, double y);
-    void Item_MouseMove(int index, Qt::MouseButtons buttons, double x, double y);
+    // `held` is the set of buttons held (1 left, 2 right, 4 middle).
+    void Item_MouseMove(int index, int held, double x, double y);
     void Item_Click(int index);
     // The item `SourceSlot` of the drag dropped onto item `target`.
     void Item_DragDrop(int target);
@@ -58,6 +59,11 @@ class PickGroup : public QDialog {
     ManualDrag* drag_ = nullptr;
     int pressedItem_ = -1;
 };
+
+// Runs the picker for `column`, which shows `group`: the group chosen, or -1
+// when the picker was closed without a choice. Moves made in the picker stay
+// made either way.
+int ChooseGroup(QWidget* mainWindow, int column, int group);
 
 // The picture of a hand pointing left beside the digit 1, 2 or 3.
 QPixmap PointerPicture(int digit, const QSize& size);

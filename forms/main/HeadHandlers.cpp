@@ -42,20 +42,11 @@ void Edit::PalHead_MouseUp(int column, int button) {
     WriteGroupName(a.DataFolder, group, buffer);
     if (button == 1) return;
 
-    a.DialogValue = int16_t(group);
-    a.PickerColumn = int16_t(column);
     hide();
-    {
-        PickGroup picker(this);
-        services().dialogs->runModal(picker);
-    }
+    const int chosen = ChooseGroup(this, column, group);
     show();
-    if (a.DialogValue == -1) {
-        a.DialogValue = 0;
-        return;
-    }
-    a.Settings.columnGroup(column) = a.DialogValue;
-    a.DialogValue = 0;
+    if (chosen == -1) return;
+    a.Settings.columnGroup(column) = int16_t(chosen);
     SaveSettings();
     ClearHover();
     LoadBoard();

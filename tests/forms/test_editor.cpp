@@ -268,7 +268,7 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
     });
     QTest::mouseClick(e->ShowName[10], Qt::LeftButton);
     EXPECT_EQ(e->ShowName[10]->text(), "");
-    EXPECT_TRUE(ExtraEmpty(app().ContactBuffer, 10));
+    EXPECT_TRUE(FieldText(app().ContactBuffer.ExtraName[10]).isEmpty());
     EXPECT_EQ(app().DialogValue, 0);
 
     // OK with all boxes empty gives "Untitled" in the preselected white.
