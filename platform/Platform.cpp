@@ -1,6 +1,9 @@
 #include "platform/Platform.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 
@@ -14,6 +17,19 @@ Services& services() {
 
 void installServices(const Services& s) {
     g_services = s;
+}
+
+void MakeOwnFileWritable(const QString& path) {
+    // Through a descriptor opened without following links: the mode that
+    // changes is that of the file checked, never of a link's target.
+    const int fd =
+        ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & S_IWUSR) == 0)
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    ::close(fd);
 }
 
 void PlayAlertSound() {

@@ -43,7 +43,8 @@ class Environment {
     // True when the user may write to the system configuration folder. Must
     // not create, change or delete anything to find out.
     virtual bool mayWriteSystemFolder() const = 0;
-    // Makes an existing file writable by its owner; failures are ignored.
+    // Makes an existing file of the user's writable by its owner (never a
+    // link's target, never another user's file); failures are ignored.
     virtual void setNormalAttributes(const QString& path) const = 0;
 };
 
@@ -183,6 +184,10 @@ struct Services {
 // The services in use; installed once by the program's entry point or a test.
 Services& services();
 void installServices(const Services& s);
+
+// Makes a regular file that the user owns writable by its owner; a link, a
+// file of another user or one that cannot be opened is left as it is.
+void MakeOwnFileWritable(const QString& path);
 
 // Plays the alert sound through the Sound service, when there is one.
 void PlayAlertSound();

@@ -27,7 +27,8 @@ bool HoverBoardSlot(int column, int index) {
     SplitTag(s.tag, b.CPhone, b.CEmail);
     b.PointedSlot = here;
     const int group = app().Settings.columnGroup(column);
-    b.CNote = NotesFromFile(ReadNotesIfExists(NotesFilePath(app().DataFolder, group, index)));
+    b.CNote = NotesFromFile(
+        ReadNotesStart(NotesFilePath(app().DataFolder, group, index), kNotesPreviewBytes));
     b.EmailButtonVisible = !b.CEmail.isEmpty();
     b.DialButtonVisible = !b.CPhone.isEmpty();
     b.notifyDetails();

@@ -37,13 +37,16 @@ void LoadBoard() {
     for (int c = 1; c <= kColumns; ++c) {
         const int g = a.Settings.columnGroup(c);
         DataFile f = OpenDataFile(GroupFilePath(a.DataFolder, g));
-        if (f.size() == 0) {
-            QByteArray all;
-            const QByteArray blank = BlankContact().toBytes();
-            for (int s = 0; s < kSlotsPerGroup; ++s) all += blank;
-            f.write(0, all);
+        QByteArray all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
+        if (all.size() < qsizetype(kSlotsPerGroup) * ContactRecord::kSize) {
+            // A missing, empty or cut-off file is filled up to 30 records:
+            // the last one as it reads, every one missing before it as blank.
+            const int last = kSlotsPerGroup - 1;
+            const QByteArray tail = all.mid(qsizetype(last) * ContactRecord::kSize);
+            f.writeRecord(last, ContactRecord::fromBytes(tail, BlankContact()).toBytes(),
+                          BlankContact().toBytes());
+            all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
         }
-        const QByteArray all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
         f.close();
         for (int i = 0; i < kSlotsPerGroup; ++i) {
             a.ContactBuffer = ContactRecord::fromBytes(

@@ -6,15 +6,97 @@
 #include "storage/GroupFiles.h"
 #include "storage/GroupNames.h"
 
+#include "platform/Platform.h"
+
+#include <QFile>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 
 namespace {
 
-QString NewNotesPath(const QString& path) {
-    return path + QStringLiteral(".new");
+constexpr qint64 kCopyChunk = 1 << 16;
+
+// A new file beside `target` under a name of its own (no two writers share
+// one, and no group file pattern matches it), which takes the target's name
+// in one step once it is complete and on the disk.
+class FreshFile {
+  public:
+    explicit FreshFile(const QString& target) : target_(target) {
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        folder_ = target.left(slash + 1);
+        QByteArray name = QFile::encodeName(folder_ + QStringLiteral(".tw-") +
+                                            target.mid(slash + 1) + QStringLiteral(".XXXXXX"));
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            err_ = errno;
+            return;
+        }
+        path_ = name;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0644 & ~mask);
+    }
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
+    ~FreshFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.isEmpty()) ::unlink(path_.constData());
+    }
+
+    // 0, or the errno of the first failure.
+    int error() const { return err_; }
+
+    void write(const char* data, qint64 n) {
+        for (qint64 done = 0; err_ == 0 && done < n;) {
+            const ssize_t r = ::write(fd_, data + done, size_t(n - done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) err_ = errno;
+            done += r > 0 ? r : 0;
+        }
+    }
+
+    // Flushes the file, gives it the target's name and flushes the folder.
+    int commit() {
+        if (err_ == 0 && ::fsync(fd_) != 0) err_ = errno;
+        if (::close(fd_) != 0 && err_ == 0) err_ = errno;
+        fd_ = -1;
+        if (err_ == 0 && ::rename(path_.constData(), QFile::encodeName(target_).constData()) != 0)
+            err_ = errno;
+        if (err_ != 0) return err_;
+        path_.clear();
+        SyncFolder(folder_);
+        return 0;
+    }
+
+  private:
+    QString target_;
+    QString folder_;
+    QByteArray path_;
+    int fd_ = -1;
+    int err_ = 0;
+};
+
+// Copies the file at `from` into `fresh` piece by piece, however large it is.
+int CopyInto(const QString& from, FreshFile& fresh) {
+    const int in = OpenNoFollow(from, O_RDONLY, 0);
+    if (in < 0) return errno;
+    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+    int err = 0;
+    for (;;) {
+        const ssize_t r = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) err = errno;
+        if (r <= 0) break;
+        fresh.write(buffer.constData(), r);
+        if (fresh.error() != 0) break;
+    }
+    ::close(in);
+    return err;
 }
 
 } // namespace
@@ -31,9 +113,10 @@ QString NotesFromFile(const QByteArray& bytes) {
     return t;
 }
 
-QByteArray ReadNotesIfExists(const QString& path) {
+QByteArray ReadNotesStart(const QString& path, qint64 maxBytes) {
     if (!FileExists(path)) return {};
-    return ReadNotes(path);
+    DataFile f = OpenDataFile(path);
+    return f.read(0, maxBytes);
 }
 
 QByteArray ReadNotes(const QString& path) {
@@ -42,14 +125,44 @@ QByteArray ReadNotes(const QString& path) {
 }
 
 void ReplaceNotes(const QString& path, const QByteArray& bytes) {
-    const QString fresh = NewNotesPath(path);
-    DeleteDataFile(fresh); // left over from an earlier run that stopped here
-    {
-        DataFile f = OpenDataFile(fresh);
-        f.write(0, bytes);
+    FreshFile fresh(path);
+    fresh.write(bytes.constData(), bytes.size());
+    if (const int err = fresh.commit()) DataFileFailure(path, "written", err);
+}
+
+void CopyNotes(const QString& from, const QString& to) {
+    FreshFile fresh(to);
+    const int err = CopyInto(from, fresh);
+    if (err != 0) DataFileFailure(from, "read", err);
+    if (const int e = fresh.commit()) DataFileFailure(to, "written", e);
+}
+
+std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
+                                                const ContactRecord& record,
+                                                const QByteArray& notes) {
+    const QString notesPath = NotesFilePath(folder, group, slot);
+    const QString groupPath = GroupFilePath(folder, group);
+    // The notes first, complete but under a name of their own: until the
+    // record is written nothing the user sees has changed.
+    FreshFile fresh(notesPath);
+    fresh.write(notes.constData(), notes.size());
+    if (fresh.error() != 0) return SaveFailure{notesPath, fresh.error()};
+
+    if (FileExists(groupPath)) MakeOwnFileWritable(groupPath);
+    const int fd = OpenNoFollow(groupPath, O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return SaveFailure{groupPath, errno};
+    DataFile file(fd, groupPath);
+    const qint64 at = qint64(slot) * ContactRecord::kSize;
+    const QByteArray old = file.tryRead(at, ContactRecord::kSize);
+    if (const int err = file.tryWriteRecord(slot, record.toBytes(), BlankContact().toBytes()))
+        return SaveFailure{groupPath, err};
+    if (const int err = fresh.commit()) {
+        // Put the record back as it was, so record and notes still agree.
+        file.tryWriteRecord(slot, ContactRecord::fromBytes(old, BlankContact()).toBytes(),
+                            BlankContact().toBytes());
+        return SaveFailure{notesPath, err};
     }
-    if (std::rename(fresh.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0)
-        DataFileFailure(path, "written", errno);
+    return std::nullopt;
 }
 
 ContactRecord ReadContact(const QString& folder, int group, int slot) {
@@ -60,7 +173,7 @@ ContactRecord ReadContact(const QString& folder, int group, int slot) {
 
 void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r) {
     DataFile f = OpenDataFile(GroupFilePath(folder, group));
-    f.write(qint64(slot) * ContactRecord::kSize, r.toBytes());
+    f.writeRecord(slot, r.toBytes(), BlankContact().toBytes());
 }
 
 ContactRecord CopyContactFiles(const QString& folder, int fromGroup, int fromSlot, int toGroup,
@@ -71,7 +184,7 @@ ContactRecord CopyContactFiles(const QString& folder, int fromGroup, int fromSlo
     const QString from = NotesFilePath(folder, fromGroup, fromSlot);
     const QString to = NotesFilePath(folder, toGroup, toSlot);
     if (FileExists(from))
-        ReplaceNotes(to, ReadNotes(from));
+        CopyNotes(from, to);
     else
         DeleteDataFile(to);
     return r;

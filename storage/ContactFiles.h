@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace tw {
 
@@ -20,15 +21,31 @@ namespace tw {
 QByteArray NotesToFile(const QString& text);
 QString NotesFromFile(const QByteArray& bytes);
 
-// The whole notes file, or nothing when the file does not exist (the file is
-// not created).
-QByteArray ReadNotesIfExists(const QString& path);
+// At most the first maxBytes of the notes file, or nothing when the file does
+// not exist (the file is not created).
+QByteArray ReadNotesStart(const QString& path, qint64 maxBytes);
 // The whole notes file, creating it empty when it is missing.
 QByteArray ReadNotes(const QString& path);
-// Replaces the notes file with bytes: the new text goes into a file beside
-// it, which then takes the notes file's name in one step. At no moment is
-// the notes file missing or half written.
+// Replaces the notes file with bytes: the new text goes into a file of its
+// own beside it, is flushed to the disk, and then takes the notes file's name
+// in one step. At no moment is the notes file missing or half written.
 void ReplaceNotes(const QString& path, const QByteArray& bytes);
+// Replaces the notes file `to` with a copy of `from` in the same way, reading
+// `from` piece by piece.
+void CopyNotes(const QString& from, const QString& to);
+
+// A save that did not happen: the file that failed and the system's reason.
+struct SaveFailure {
+    QString path;
+    int error = 0;
+};
+// Saves a contact's record and its notes together or not at all: the notes
+// are written completely under a name of their own, then the record, then
+// the notes take their name; a failure on the way leaves both as they were
+// and is returned rather than ending the program.
+std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
+                                                const ContactRecord& record,
+                                                const QByteArray& notes);
 
 ContactRecord ReadContact(const QString& folder, int group, int slot);
 void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r);

@@ -12,10 +12,7 @@
 namespace tw {
 
 const char* const kOpenFailureText =
-    "Error - One of the program's data files cannot be opened !   \r\n\r\n"
-    "Either another application has opened it or there is a fault in the Windows file "
-    "locking system.    \r\n\r\n"
-    "Please restart your computer.    ";
+    "Error - One of the program's data files cannot be opened !   ";
 
 namespace {
 
@@ -49,12 +46,26 @@ void DataFileFailure(const QString& path, const char* what, int err) {
                        .arg(path, QLatin1String(what), QString::fromLocal8Bit(strerror(err))));
 }
 
+QString OpenFailureText(const QString& path, int err) {
+    return QString::fromLatin1(kOpenFailureText) +
+           QStringLiteral("\r\n\r\n%1:   \r\n%2.   ")
+               .arg(path, QString::fromLocal8Bit(strerror(err)));
+}
+
+int OpenNoFollow(const QString& path, int flags, int mode) {
+    int fd;
+    do {
+        fd = ::open(Native(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 DataFile OpenDataFile(const QString& path) {
     if (FileExists(path)) services().env->setNormalAttributes(path);
-    int fd = ::open(Native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = OpenNoFollow(path, O_RDWR | O_CREAT, 0644);
     if (fd < 0) {
         int err = errno;
-        if (IsAccessError(err)) EndWithMessage(QString::fromLatin1(kOpenFailureText));
+        if (IsAccessError(err) || err == ELOOP) EndWithMessage(OpenFailureText(path, err));
         DataFileFailure(path, "opened", err);
     }
     return DataFile(fd, path);
@@ -68,33 +79,77 @@ qint64 DataFile::size() const {
 
 QByteArray DataFile::read(qint64 pos, qint64 n) const {
     QByteArray out;
-    if (n <= 0) return out;
+    if (const int err = readAt(pos, n, out)) fail(err);
+    return out;
+}
+
+QByteArray DataFile::tryRead(qint64 pos, qint64 n) const {
+    QByteArray out;
+    readAt(pos, n, out);
+    return out;
+}
+
+void DataFile::write(qint64 pos, const QByteArray& bytes) {
+    if (const int err = writeAt(pos, bytes)) fail(err);
+}
+
+void DataFile::writeRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank) {
+    if (const int err = tryWriteRecord(index, bytes, blank)) fail(err);
+}
+
+int DataFile::tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    const qint64 recordSize = blank.size();
+    const qint64 at = index * recordSize;
+    const qint64 end = st.st_size;
+    if (end < at) {
+        // Complete a cut-off last record and add blank ones up to `index`, so
+        // that no record the program did not write turns into zero bytes.
+        QByteArray fill;
+        if (end % recordSize != 0) fill += blank.mid(qsizetype(end % recordSize));
+        while (end + fill.size() < at) fill += blank;
+        if (const int err = writeAt(end, fill)) return err;
+    }
+    return writeAt(at, bytes);
+}
+
+void DataFile::sync() {
+    if (::fsync(fd_) != 0) fail(errno);
+}
+
+int DataFile::readAt(qint64 pos, qint64 n, QByteArray& out) const {
+    out.clear();
+    if (n <= 0) return 0;
     out.resize(n);
     qint64 got = 0;
     while (got < n) {
         ssize_t r = ::pread(fd_, out.data() + got, size_t(n - got), off_t(pos + got));
         if (r < 0) {
             if (errno == EINTR) continue;
-            fail(errno);
+            const int err = errno;
+            out.truncate(got);
+            return err;
         }
         if (r == 0) break;
         got += r;
     }
     out.truncate(got);
-    return out;
+    return 0;
 }
 
-void DataFile::write(qint64 pos, const QByteArray& bytes) {
+int DataFile::writeAt(qint64 pos, const QByteArray& bytes) {
     qint64 done = 0;
     while (done < bytes.size()) {
         ssize_t r =
             ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(pos + done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            fail(errno);
+            return errno;
         }
         done += r;
     }
+    return 0;
 }
 
 void DataFile::close() {
@@ -111,7 +166,9 @@ void DataFile::fail(int err) const {
 void MakeFolder(const QString& folder, int mode) {
     QString path = folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
     if (path.isEmpty()) return;
-    ::mkdir(Native(path).constData(), mode_t(mode));
+    // The mode exactly as asked, whatever the umask takes away.
+    if (::mkdir(Native(path).constData(), mode_t(mode)) == 0)
+        ::chmod(Native(path).constData(), mode_t(mode));
 }
 
 QString SpecialFolder(int id, int /*owner*/) {
@@ -120,7 +177,20 @@ QString SpecialFolder(int id, int /*owner*/) {
 
 bool FileExists(const QString& path) {
     struct stat st {};
-    return ::stat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+qint64 FileSize(const QString& path) {
+    struct stat st {};
+    if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+}
+
+void SyncFolder(const QString& folder) {
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 void DeleteDataFile(const QString& path) {

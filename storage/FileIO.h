@@ -7,8 +7,14 @@
 
 namespace tw {
 
-// The text of the box shown when a data file cannot be opened.
+// The first line of the box shown when a data file cannot be opened; the
+// file's path and the system's reason follow it.
 extern const char* const kOpenFailureText;
+QString OpenFailureText(const QString& path, int err);
+
+// open() that never follows a symbolic link at the file's own name (a link
+// there fails with ELOOP) and retries on EINTR.
+int OpenNoFollow(const QString& path, int flags, int mode);
 
 // An open data file. Closed by close() or when it goes out of scope.
 class DataFile {
@@ -25,17 +31,31 @@ class DataFile {
     QByteArray read(qint64 pos, qint64 n) const;
     QByteArray readAll() const { return read(0, size()); }
     void write(qint64 pos, const QByteArray& bytes);
+    // Writes record `index` of a file of records the size of `blank`. A file
+    // that ends before the record is first filled up with blank records, so
+    // every record never written reads as blank.
+    void writeRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
+
+    // The same without ending the program: what could be read, or the errno
+    // of the failure (0 when the write succeeded).
+    QByteArray tryRead(qint64 pos, qint64 n) const;
+    int tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
+    // Flushes what was written to the disk.
+    void sync();
     void close();
     const QString& path() const { return path_; }
 
   private:
     [[noreturn]] void fail(int err) const;
+    int readAt(qint64 pos, qint64 n, QByteArray& out) const;
+    int writeAt(qint64 pos, const QByteArray& bytes);
     mutable int fd_ = -1;
     QString path_;
 };
 
 // Opens path for reading and writing, creating it empty when missing, after
-// making an existing file writable by its owner. A file the program may not
+// making an existing file of the user's writable by its owner. A symbolic
+// link at the file's name is never followed. A file the program may not
 // open shows kOpenFailureText and ends the program; any other failure shows
 // its reason and ends the program too.
 DataFile OpenDataFile(const QString& path);
@@ -46,11 +66,16 @@ DataFile OpenDataFile(const QString& path);
 
 // Creates the one folder named by folder (which ends in "/"); any failure is
 // ignored.
-void MakeFolder(const QString& folder, int mode = 0777);
+void MakeFolder(const QString& folder, int mode = 0755);
 // A shell folder: the path without a trailing "/", or "<bad>".
 QString SpecialFolder(int id, int owner = 0);
 
+// True when path names a regular file (not a link to one).
 bool FileExists(const QString& path);
+// The size of the regular file at path; -1 when there is none.
+qint64 FileSize(const QString& path);
+// Flushes a folder's entries (after a rename in it); failures are ignored.
+void SyncFolder(const QString& folder);
 // Deletes a file; a missing file is not an error.
 void DeleteDataFile(const QString& path);
 

@@ -13,6 +13,9 @@ namespace {
 constexpr int kAppDataFolderId = 26;
 constexpr int kVersionInfoSize = 148;
 constexpr int kPrivateMode = 0700;
+// Shared by the administrators: their group may read and write, new files
+// take the folder's group, others may not look in.
+constexpr int kCommonMode = 02770;
 
 } // namespace
 
@@ -23,7 +26,7 @@ void ResolveFolders() {
     a.ProgramFolder = WithSlash(env.programFolder());
     a.WindowsFolder = WithSlash(env.windowsFolder());
     a.CommonDataFolder = a.ProgramFolder + QStringLiteral("Data/");
-    MakeFolder(a.CommonDataFolder);
+    MakeFolder(a.CommonDataFolder, kCommonMode);
     a.UserName = env.userName();
 
     QString folder = SpecialFolder(kAppDataFolderId, 0);

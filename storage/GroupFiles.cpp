@@ -39,11 +39,12 @@ bool GroupHoldsData(const QString& folder, int group) {
             if (QFileInfo(path).size() > 0) return true;
             continue;
         }
+        // Record by record, and no further than the 30 slots a group shows.
         DataFile f = OpenDataFile(path);
-        const QByteArray all = f.readAll();
         const QByteArray blank = BlankContact().toBytes();
-        for (qsizetype at = 0; at < all.size(); at += ContactRecord::kSize) {
-            const QByteArray rec = all.mid(at, ContactRecord::kSize);
+        for (int s = 0; s < kSlotsPerGroup; ++s) {
+            const QByteArray rec = f.read(qint64(s) * ContactRecord::kSize, ContactRecord::kSize);
+            if (rec.isEmpty()) break;
             if (rec != blank.left(rec.size())) return true;
         }
     }

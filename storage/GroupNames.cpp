@@ -19,11 +19,11 @@ GroupNameRecord ReadAt(const DataFile& f, int group) {
 
 void PrepareGroupNames(const QString& folder) {
     DataFile f = OpenDataFile(GroupNamesPath(folder));
-    if (f.size() != 0) return;
-    QByteArray all;
-    const QByteArray blank = BlankGroupName().toBytes();
-    for (int g = 0; g < kGroupCount; ++g) all += blank;
-    f.write(0, all);
+    if (f.size() >= At(kGroupCount)) return;
+    // A missing, empty or cut-off file is filled up to 100 records: the last
+    // one written as it reads, every one before it that is missing as blank.
+    const int last = kGroupCount - 1;
+    f.writeRecord(last, ReadAt(f, last).toBytes(), BlankGroupName().toBytes());
 }
 
 GroupNameRecord ReadGroupName(const QString& folder, int group) {
@@ -44,14 +44,15 @@ std::vector<GroupNameRecord> ReadGroupNames(const QString& folder) {
 
 void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r) {
     DataFile f = OpenDataFile(GroupNamesPath(folder));
-    f.write(At(group), r.toBytes());
+    f.writeRecord(group, r.toBytes(), BlankGroupName().toBytes());
 }
 
 void MoveGroupName(const QString& folder, int from, int to) {
     DataFile f = OpenDataFile(GroupNamesPath(folder));
+    const QByteArray blank = BlankGroupName().toBytes();
     const GroupNameRecord moved = ReadAt(f, from);
-    f.write(At(from), BlankGroupName().toBytes());
-    f.write(At(to), moved.toBytes());
+    f.writeRecord(to, moved.toBytes(), blank);
+    f.writeRecord(from, blank, blank);
 }
 
 } // namespace tw

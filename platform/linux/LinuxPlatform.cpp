@@ -79,10 +79,7 @@ bool LinuxEnvironment::mayWriteSystemFolder() const {
 }
 
 void LinuxEnvironment::setNormalAttributes(const QString& path) const {
-    const QByteArray p = path.toLocal8Bit();
-    struct stat st {};
-    if (::stat(p.constData(), &st) != 0) return;
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
+    MakeOwnFileWritable(path);
 }
 
 void LinuxDialogs::message(const QString& text, const QString& title, MessageIcon icon) {

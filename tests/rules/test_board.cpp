@@ -132,9 +132,16 @@ TEST_F(BoardTest, DamagedFilesLoadWithoutHarm) {
     EXPECT_EQ(board().slot(1, 3).caption, "");
     EXPECT_EQ(board().head(3).caption, "Untitled Group");
     for (int i = 0; i < 30; ++i) EXPECT_TRUE(IsPaletteColor(board().slot(2, i).backColor));
-    // Nothing is rewritten or padded.
-    EXPECT_EQ(ReadBytes(data("Group0.dat")), g0);
+    // A cut-off file is completed with blank records, its bytes kept; an
+    // oversized one is left as it is.
+    const QByteArray full = ReadBytes(data("Group0.dat"));
+    ASSERT_EQ(full.size(), 30 * 4784);
+    EXPECT_EQ(full.left(g0.size()), g0);
+    EXPECT_EQ(full.mid(2 * 4784, 4784),
+              Contact(0x00C0C0FF, "Cut", "12", "x@y").left(70) + Blanks(1).mid(70));
+    EXPECT_EQ(full.mid(3 * 4784), Blanks(27));
     EXPECT_EQ(ReadBytes(data("Group1.dat")), junk);
+    EXPECT_EQ(ReadBytes(data("Groupnames.dat")).size(), 100 * 68);
 }
 
 TEST_F(BoardTest, ClearHoverPutsTheHighlightBackAndEmptiesTheDetails) {

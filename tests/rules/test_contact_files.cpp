@@ -21,9 +21,17 @@ class ContactFilesTest : public DataTest {
         LoadBoard();
     }
     QString notesPath(int g, int s) { return data(QStringLiteral("Group%1.%2").arg(g).arg(s)); }
-    // Makes the next notes write fail: a folder stands where its new file goes.
+    // Makes the next notes write for an empty slot fail at its last step: a
+    // folder that is not empty stands where the notes go.
     void blockNotesWrite(int g, int s) {
-        QDir().mkpath(notesPath(g, s) + QStringLiteral(".new/inside"));
+        QDir().mkpath(notesPath(g, s) + QStringLiteral("/inside"));
+    }
+    // Files of the data folder other than the group files and the names.
+    QStringList strays() {
+        QStringList out;
+        for (const QString& n : QDir(data("")).entryList(QDir::Files | QDir::Hidden))
+            if (n.startsWith('.')) out << n;
+        return out;
     }
     static ContactRecord Contact(const char* name) {
         ContactRecord r = BlankContact();
@@ -57,15 +65,18 @@ TEST_F(ContactFilesTest, ReplacedNotesHoldExactlyTheNewText) {
     WriteBytes(notesPath(0, 3) + ".new", "left over from a crash");
     ReplaceNotes(notesPath(0, 3), "ten bytes!");
     EXPECT_EQ(ReadBytes(notesPath(0, 3)), "ten bytes!");
-    EXPECT_FALSE(FileExists(notesPath(0, 3) + ".new"));
+    EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
 }
 
 TEST_F(ContactFilesTest, NotesThatCannotBeWrittenLeaveTheOldNotesInPlace) {
     WriteBytes(notesPath(0, 3), "precious");
-    blockNotesWrite(0, 3);
-    EXPECT_THROW(ReplaceNotes(notesPath(0, 3), "new"), ProgramEnded);
+    {
+        const FileSizeLimit diskFull(2);
+        EXPECT_THROW(ReplaceNotes(notesPath(0, 3), "new"), ProgramEnded);
+    }
     EXPECT_EQ(ReadBytes(notesPath(0, 3)), "precious");
     EXPECT_EQ(platform.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
 }
 
 TEST_F(ContactFilesTest, AFailureInTheMiddleOfAMoveLeavesTheSourceIntact) {

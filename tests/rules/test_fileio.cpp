@@ -48,9 +48,10 @@ TEST_F(FileIOTest, AccessFailureShowsTheMessageAndEndsTheProgram) {
     EXPECT_THROW(OpenDataFile(data("Group0.dat")), ProgramEnded);
     ASSERT_EQ(platform.dialogs.messages.size(), 1u);
     const ShownMessage& m = platform.dialogs.messages[0];
-    EXPECT_EQ(m.text, "Error - One of the program's data files cannot be opened !   \r\n\r\n"
-                      "Either another application has opened it or there is a fault in the Windows "
-                      "file locking system.    \r\n\r\nPlease restart your computer.    ");
+    // The first line as it always was, then the file and the system's reason
+    // instead of advice about another system.
+    EXPECT_EQ(m.text, "Error - One of the program's data files cannot be opened !   \r\n\r\n" +
+                          data("Group0.dat") + ":   \r\nIs a directory.   ");
     EXPECT_EQ(m.title, " Tarnwick Contacts");
     EXPECT_EQ(m.icon, MessageIcon::Exclamation);
 }
@@ -70,8 +71,7 @@ TEST_F(FileIOTest, UnreadableFileAndUnwritableFolderAreAccessFailures) {
                 return 1;
             } catch (const ProgramEnded&) {
                 auto* d = static_cast<TestDialogs*>(services().dialogs);
-                return d->messages.size() == 1 &&
-                               d->messages[0].text == QString::fromLatin1(kOpenFailureText)
+                return d->messages.size() == 1 && d->messages[0].text == OpenFailureText(p, EACCES)
                            ? 0
                            : 2;
             }

@@ -92,7 +92,8 @@ TEST_F(FoldersTest, UnwritablePrivateFolderStopsAtTheVersionProbe) {
             const auto& m = services().dialogs;
             auto* d = static_cast<TestDialogs*>(m);
             return d->messages.size() == 1 &&
-                           d->messages[0].text == QString::fromLatin1(kOpenFailureText)
+                           d->messages[0].text.startsWith(QString::fromLatin1(kOpenFailureText)) &&
+                           d->messages[0].text.contains("Ver.inf")
                        ? 0
                        : 2;
         }

@@ -21,6 +21,19 @@ QByteArray Le32(int64_t v);
 QByteArray Field(const char* text);
 int FileMode(const QString& path);
 
+// While it lives, no file of the process may grow past `bytes`: writes
+// beyond fail with EFBIG, as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    long saved_[2];
+};
+
 // Runs fn in a child process as an unprivileged user when the tests run as
 // root (root passes every permission check); returns the child's exit code,
 // or -1 when no such user can be had.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +63,23 @@ int RunUnprivileged(const std::function<int()>& fn) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+FileSizeLimit::FileSizeLimit(long bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit r {};
+    ::getrlimit(RLIMIT_FSIZE, &r);
+    saved_[0] = long(r.rlim_cur);
+    saved_[1] = long(r.rlim_max);
+    r.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    struct rlimit r {};
+    r.rlim_cur = rlim_t(saved_[0]);
+    r.rlim_max = rlim_t(saved_[1]);
+    ::setrlimit(RLIMIT_FSIZE, &r);
 }
 
 void DataTest::SetUp() {

@@ -9,9 +9,7 @@
 namespace tw {
 
 void TestEnvironment::setNormalAttributes(const QString& path) const {
-    const QByteArray p = path.toLocal8Bit();
-    struct stat st {};
-    if (::stat(p.constData(), &st) == 0) ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
+    MakeOwnFileWritable(path);
 }
 
 int TestDialogs::runModal(QDialog& form) {
