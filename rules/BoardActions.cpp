@@ -1,6 +1,7 @@
 #include "rules/BoardActions.h"
 
 #include "model/AppState.h"
+#include "platform/Platform.h"
 #include "storage/BoardLoad.h"
 #include "storage/ContactFiles.h"
 #include "storage/DataPaths.h"
@@ -35,27 +36,59 @@ bool HoverBoardSlot(int column, int index) {
     return true;
 }
 
-void MoveIt() {
+bool MoveIt() {
     Board& b = board();
     const DragStateRecord d = b.DragState;
-    if (d.Source < 1 || d.Source > kColumns) return;
-    const SettingsRecord& set = app().Settings;
+    if (d.Source < 1 || d.Source > kColumns) return false;
+    AppState& a = app();
+    const SettingsRecord& set = a.Settings;
     const int gs = set.columnGroup(d.Source);
     const int gt = set.columnGroup(d.TargetColumn);
-    if (gs == gt && d.SourceSlot == d.TargetSlot) return;
-    app().ContactBuffer = CopyContactFiles(app().DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
+    if (gs == gt && d.SourceSlot == d.TargetSlot) return false;
+    if (!FieldText(ReadContact(a.DataFolder, gt, d.TargetSlot).Name).isEmpty()) {
+        PlayAlertSound();
+        LoadBoard();
+        return false;
+    }
+    a.ContactBuffer = CopyContactFiles(a.DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
 
     ClearHover();
     b.HoverMark.Kind = 0;
-    const SlotLabel& from = b.slot(d.Source, d.SourceSlot);
-    SlotLabel& to = b.slot(d.TargetColumn, d.TargetSlot);
-    to.caption = from.caption;
-    to.tag = from.tag;
-    to.backColor = from.backColor;
-    b.notifySlot(d.TargetColumn, d.TargetSlot);
+    SlotLabel moved = b.slot(d.Source, d.SourceSlot);
+    moved.foreColor = kBlack;
+    ShowInEveryColumn(gt, d.TargetSlot, moved);
 
-    if (d.Button == 2) return;
-    TrashDrop();
+    if (d.Button != 2) TrashDrop();
+    return true;
+}
+
+void ShowInEveryColumn(int group, int slot, const SlotLabel& label) {
+    Board& b = board();
+    for (int c = 1; c <= kColumns; ++c) {
+        if (app().Settings.columnGroup(c) != group) continue;
+        b.slot(c, slot) = label;
+        b.notifySlot(c, slot);
+    }
+}
+
+bool BoardShowsFiles() {
+    const Board& b = board();
+    const ShownFiles files = ReadShownFiles();
+    for (int c = 1; c <= kColumns; ++c) {
+        const HeadLabel& h = b.heads[size_t(c - 1)];
+        const HeadLabel& f = files.heads[size_t(c - 1)];
+        if (h.caption != f.caption || h.backColor != f.backColor || h.bold != f.bold ||
+            h.italic != f.italic)
+            return false;
+        for (int i = 0; i < kSlotsPerGroup; ++i) {
+            const SlotLabel& s = b.slotLabels[size_t(c - 1)][size_t(i)];
+            const SlotLabel& t = files.slotLabels[size_t(c - 1)][size_t(i)];
+            const bool marked = b.HoverMark.Kind == c && b.HoverMark.Index == i;
+            const int32_t shownColor = marked ? b.HoverMark.SavedColor : s.backColor;
+            if (s.caption != t.caption || s.tag != t.tag || shownColor != t.backColor) return false;
+        }
+    }
+    return true;
 }
 
 void TrashDrop() {
@@ -67,13 +100,8 @@ void TrashDrop() {
         const int group = a.Settings.columnGroup(source);
         WriteContact(a.DataFolder, group, slot, BlankContact());
         ClearHover();
-        SlotLabel& s = b.slot(source, slot);
-        s.caption.clear();
-        s.backColor = kWhite;
-        s.foreColor = kBlack;
-        s.tag.clear();
         b.HoverMark.Kind = 0;
-        b.notifySlot(source, slot);
+        ShowInEveryColumn(group, slot, SlotLabel{});
         DeleteDataFile(NotesFilePath(a.DataFolder, group, slot));
     } else if (source >= 11 && source <= 10 + kColumns) {
         const int column = source - 10;

@@ -5,6 +5,8 @@
 
 #include "model/Board.h"
 
+#include <QtGlobal>
+
 namespace tw {
 
 // How much of a contact's notes the details pane reads: the start that it
@@ -20,8 +22,19 @@ bool HoverBoardSlot(int column, int index);
 
 // Copies slot (Source, SourceSlot) of DragState into the empty slot
 // (TargetColumn, TargetSlot): files first, then the board; then deletes the
-// source unless the right button alone dragged it.
-void MoveIt();
+// source unless the right button alone dragged it. What is on disk decides:
+// a target slot that holds a contact in its file (saved there by another copy
+// of the program, or through another column on the same group) is never
+// overwritten; the drop is refused with the alert sound and the board reloaded.
+// Returns whether the contact was moved or copied.
+bool MoveIt();
+
+// Shows `label` at `slot` of every column that shows `group`.
+void ShowInEveryColumn(int group, int slot, const SlotLabel& label);
+
+// True when the board shows what the files hold for its three groups (the
+// highlight aside).
+bool BoardShowsFiles();
 // Deletes what DragState's Source names: a slot (1 to 3) or, for a head
 // (11 to 13), the whole group of that column. Other sources do nothing.
 void TrashDrop();

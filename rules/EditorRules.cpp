@@ -4,6 +4,8 @@
 #include "storage/ContactFiles.h"
 #include "storage/DataPaths.h"
 
+#include "storage/FileIO.h"
+
 #include <cstring>
 
 namespace tw {
@@ -35,14 +37,35 @@ QString StoredName(const QString& box) {
     return t.isEmpty() ? QStringLiteral("Untitled") : t;
 }
 
-void SaveEditorContent(int group, int slot, ContactRecord& record, const EditorFields& f) {
-    record.Color = f.color;
-    record.Name = MakeField(f.name);
-    record.Number = MakeField(f.number);
-    record.Email = MakeField(f.email);
-    const QString& folder = app().DataFolder;
-    WriteContact(folder, group, slot, record);
-    ReplaceNotes(NotesFilePath(folder, group, slot), NotesToFile(f.notes));
+std::optional<SaveFailure> SaveEditorContent(int group, int slot, ContactRecord& record,
+                                             const EditorFields& f) {
+    ContactRecord changed = record;
+    changed.Color = f.color;
+    changed.Name = MakeField(f.name);
+    changed.Number = MakeField(f.number);
+    changed.Email = MakeField(f.email);
+    auto failure =
+        SaveContactWithNotes(app().DataFolder, group, slot, changed, NotesToFile(f.notes));
+    if (!failure) record = changed;
+    return failure;
+}
+
+QString SaveFailureText(const SaveFailure& f) {
+    return QStringLiteral("Error - The contact could not be saved !   \r\n\r\n%1:   \r\n%2.   "
+                          "\r\n\r\nYour changes are still in the editor: try again, or copy "
+                          "the text out.   ")
+        .arg(f.path, QString::fromLocal8Bit(strerror(f.error)));
+}
+
+bool NotesTooLargeToEdit(int group, int slot) {
+    return FileSize(NotesFilePath(app().DataFolder, group, slot)) > kMaxEditorNotesBytes;
+}
+
+QString NotesTooLargeText(int group, int slot) {
+    const QString path = NotesFilePath(app().DataFolder, group, slot);
+    return QStringLiteral(" The notes of this contact are too large to edit (%1 MB):   \r\n%2   ")
+        .arg((FileSize(path) + (1 << 20) - 1) >> 20)
+        .arg(path);
 }
 
 void MoveExtra(ContactRecord& r, int from, int to) {

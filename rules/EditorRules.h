@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "storage/ContactFiles.h"
 
 #include <QPoint>
 #include <QRect>
@@ -20,7 +21,17 @@ bool NumberKeyAllowed(char16_t c);
 // pixel.
 int ShowNameShift(int index);
 
-// What the editor shows of a contact when it opens.
+// Notes larger than this are not opened in the editor: a text box of that
+// size would be of no use and could exhaust the memory.
+constexpr qint64 kMaxEditorNotesBytes = 8 * 1024 * 1024;
+// True when the notes of the contact are too large to edit.
+bool NotesTooLargeToEdit(int group, int slot);
+// The message shown instead of the editor then.
+QString NotesTooLargeText(int group, int slot);
+
+// What the editor shows of a contact when it opens: all from the files, read
+// together, never from the board's copy (another copy of the program may have
+// changed the contact since).
 struct EditorContent {
     ContactRecord record;
     QString notes;
@@ -40,9 +51,14 @@ struct EditorFields {
 // The name stored for what the name box holds: trimmed of blanks, "Untitled"
 // when nothing is left.
 QString StoredName(const QString& box);
-// Puts the fields into record (text padded, number and email untrimmed),
-// writes the whole record at the slot and replaces the notes file.
-void SaveEditorContent(int group, int slot, ContactRecord& record, const EditorFields& f);
+// Puts the fields into record (text padded, number and email untrimmed) and
+// saves the record and the notes together, or neither: what failed is
+// returned and the files stay as they were.
+std::optional<SaveFailure> SaveEditorContent(int group, int slot, ContactRecord& record,
+                                             const EditorFields& f);
+// The message of a save that failed: the file and the system's reason, and
+// that the text is still in the editor.
+QString SaveFailureText(const SaveFailure& f);
 
 // Additional entries of a record.
 void MoveExtra(ContactRecord& r, int from, int to);

@@ -4,16 +4,73 @@
 #include "model/Board.h"
 #include "storage/DataPaths.h"
 #include "storage/FileIO.h"
+#include "storage/GroupFiles.h"
 #include "storage/GroupNames.h"
+#include "storage/Settings.h"
 
 namespace tw {
 
 void SelectDataFolder() {
     AppState& a = app();
     a.DataFolder = a.Settings.DataLocation == 1 ? a.CommonDataFolder : a.PrivateDataFolder;
+    if (const std::optional<GroupMove> moved = FinishGroupMove(a.DataFolder)) {
+        // The columns follow the group to its new number, as the picker
+        // would have done.
+        bool changed = false;
+        for (int c = 1; c <= kColumns; ++c) {
+            if (a.Settings.columnGroup(c) != moved->from) continue;
+            a.Settings.columnGroup(c) = int16_t(moved->to);
+            changed = true;
+        }
+        if (changed) SaveSettings();
+    }
     board().HoverMark.Kind = 0;
     board().HoverMark.SavedColor = kWhite;
     LoadBoard();
+}
+
+namespace {
+
+HeadLabel HeadFor(const GroupNameRecord& r) {
+    HeadLabel h;
+    h.backColor = IsPaletteColor(r.Color) ? r.Color : kPurple;
+    h.bold = r.Bold == 1;
+    h.italic = r.Italic == 1;
+    h.caption = FieldTextTrimmed(r.Name);
+    if (h.caption.isEmpty()) h.caption = QStringLiteral("Untitled Group");
+    return h;
+}
+
+SlotLabel SlotFor(const ContactRecord& r) {
+    SlotLabel s;
+    s.backColor = IsPaletteColor(r.Color) ? r.Color : kWhite;
+    s.caption = FieldText(r.Name);
+    s.tag = MakeTag(FieldText(r.Number), FieldText(r.Email));
+    return s;
+}
+
+} // namespace
+
+ShownFiles ReadShownFiles() {
+    const AppState& a = app();
+    ShownFiles shown;
+    const QString names = GroupNamesPath(a.DataFolder);
+    for (int c = 1; c <= kColumns; ++c) {
+        const int g = a.Settings.columnGroup(c);
+        shown.heads[size_t(c - 1)] =
+            HeadFor(FileExists(names) ? ReadGroupName(a.DataFolder, g) : BlankGroupName());
+        const QString path = GroupFilePath(a.DataFolder, g);
+        QByteArray all;
+        if (FileExists(path)) {
+            DataFile f = OpenDataFile(path);
+            all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
+        }
+        for (int i = 0; i < kSlotsPerGroup; ++i)
+            shown.slotLabels[size_t(c - 1)][size_t(i)] = SlotFor(ContactRecord::fromBytes(
+                all.mid(qsizetype(i) * ContactRecord::kSize, ContactRecord::kSize),
+                BlankContact()));
+    }
+    return shown;
 }
 
 void LoadBoard() {
@@ -24,13 +81,7 @@ void LoadBoard() {
     PrepareGroupNames(a.DataFolder);
     for (int c = 1; c <= kColumns; ++c) {
         a.GroupNameBuffer = ReadGroupName(a.DataFolder, a.Settings.columnGroup(c));
-        HeadLabel& h = b.head(c);
-        const GroupNameRecord& r = a.GroupNameBuffer;
-        h.backColor = IsPaletteColor(r.Color) ? r.Color : kPurple;
-        h.bold = r.Bold == 1;
-        h.italic = r.Italic == 1;
-        h.caption = FieldTextTrimmed(r.Name);
-        if (h.caption.isEmpty()) h.caption = QStringLiteral("Untitled Group");
+        b.head(c) = HeadFor(a.GroupNameBuffer);
     }
     for (int c = 1; c <= kColumns; ++c) b.notifyHead(c);
 
@@ -51,11 +102,7 @@ void LoadBoard() {
         for (int i = 0; i < kSlotsPerGroup; ++i) {
             a.ContactBuffer = ContactRecord::fromBytes(
                 all.mid(qsizetype(i) * ContactRecord::kSize, ContactRecord::kSize), BlankContact());
-            const ContactRecord& r = a.ContactBuffer;
-            SlotLabel& s = b.slot(c, i);
-            s.backColor = IsPaletteColor(r.Color) ? r.Color : kWhite;
-            s.caption = FieldText(r.Name);
-            s.tag = MakeTag(FieldText(r.Number), FieldText(r.Email));
+            b.slot(c, i) = SlotFor(a.ContactBuffer);
             b.notifySlot(c, i);
         }
     }

@@ -1,6 +1,10 @@
 // Loading the board: the three displayed groups from the active data folder.
 #pragma once
 
+#include "model/Board.h"
+
+#include <array>
+
 namespace tw {
 
 // Sets DataFolder from the data-location setting, clears the highlight and
@@ -9,5 +13,13 @@ void SelectDataFolder();
 // Fills the three heads and the 90 slots from the files of DataFolder for the
 // groups of the three columns, creating missing files with blank records.
 void LoadBoard();
+
+// What the files say the board should show for the three displayed groups,
+// read without creating or changing any file.
+struct ShownFiles {
+    std::array<HeadLabel, kColumns> heads;
+    std::array<std::array<SlotLabel, kSlotsPerGroup>, kColumns> slotLabels;
+};
+ShownFiles ReadShownFiles();
 
 } // namespace tw

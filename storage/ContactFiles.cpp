@@ -21,66 +21,6 @@ namespace {
 
 constexpr qint64 kCopyChunk = 1 << 16;
 
-// A new file beside `target` under a name of its own (no two writers share
-// one, and no group file pattern matches it), which takes the target's name
-// in one step once it is complete and on the disk.
-class FreshFile {
-  public:
-    explicit FreshFile(const QString& target) : target_(target) {
-        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-        folder_ = target.left(slash + 1);
-        QByteArray name = QFile::encodeName(folder_ + QStringLiteral(".tw-") +
-                                            target.mid(slash + 1) + QStringLiteral(".XXXXXX"));
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            err_ = errno;
-            return;
-        }
-        path_ = name;
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0644 & ~mask);
-    }
-    FreshFile(const FreshFile&) = delete;
-    FreshFile& operator=(const FreshFile&) = delete;
-    ~FreshFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.isEmpty()) ::unlink(path_.constData());
-    }
-
-    // 0, or the errno of the first failure.
-    int error() const { return err_; }
-
-    void write(const char* data, qint64 n) {
-        for (qint64 done = 0; err_ == 0 && done < n;) {
-            const ssize_t r = ::write(fd_, data + done, size_t(n - done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) err_ = errno;
-            done += r > 0 ? r : 0;
-        }
-    }
-
-    // Flushes the file, gives it the target's name and flushes the folder.
-    int commit() {
-        if (err_ == 0 && ::fsync(fd_) != 0) err_ = errno;
-        if (::close(fd_) != 0 && err_ == 0) err_ = errno;
-        fd_ = -1;
-        if (err_ == 0 && ::rename(path_.constData(), QFile::encodeName(target_).constData()) != 0)
-            err_ = errno;
-        if (err_ != 0) return err_;
-        path_.clear();
-        SyncFolder(folder_);
-        return 0;
-    }
-
-  private:
-    QString target_;
-    QString folder_;
-    QByteArray path_;
-    int fd_ = -1;
-    int err_ = 0;
-};
-
 // Copies the file at `from` into `fresh` piece by piece, however large it is.
 int CopyInto(const QString& from, FreshFile& fresh) {
     const int in = OpenNoFollow(from, O_RDONLY, 0);
@@ -125,9 +65,7 @@ QByteArray ReadNotes(const QString& path) {
 }
 
 void ReplaceNotes(const QString& path, const QByteArray& bytes) {
-    FreshFile fresh(path);
-    fresh.write(bytes.constData(), bytes.size());
-    if (const int err = fresh.commit()) DataFileFailure(path, "written", err);
+    if (const int err = ReplaceFile(path, bytes)) DataFileFailure(path, "written", err);
 }
 
 void CopyNotes(const QString& from, const QString& to) {

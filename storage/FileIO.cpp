@@ -3,7 +3,9 @@
 #include "model/AppState.h"
 #include "platform/Platform.h"
 
+#include <QFile>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,6 +163,67 @@ void DataFile::fail(int err) const {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     DataFileFailure(path_, "read or written", err);
+}
+
+FreshFile::FreshFile(const QString& target) : target_(target) {
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    folder_ = target.left(slash + 1);
+    QByteArray name = QFile::encodeName(folder_ + QStringLiteral(".tw-") + target.mid(slash + 1) +
+                                        QStringLiteral(".XXXXXX"));
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        err_ = errno;
+        return;
+    }
+    path_ = name;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0644 & ~mask);
+}
+
+FreshFile::~FreshFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.isEmpty()) ::unlink(path_.constData());
+}
+
+void FreshFile::write(const char* data, qint64 n) {
+    for (qint64 done = 0; err_ == 0 && done < n;) {
+        const ssize_t r = ::write(fd_, data + done, size_t(n - done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) err_ = errno;
+        done += r > 0 ? r : 0;
+    }
+}
+
+int FreshFile::commit() {
+    if (fd_ < 0) return err_;
+    if (err_ == 0 && ::fsync(fd_) != 0) err_ = errno;
+    if (::close(fd_) != 0 && err_ == 0) err_ = errno;
+    fd_ = -1;
+    if (err_ == 0 && ::rename(path_.constData(), QFile::encodeName(target_).constData()) != 0)
+        err_ = errno;
+    if (err_ != 0) return err_;
+    path_.clear();
+    SyncFolder(folder_);
+    return 0;
+}
+
+int ReplaceFile(const QString& target, const QByteArray& bytes) {
+    FreshFile fresh(target);
+    fresh.write(bytes.constData(), bytes.size());
+    return fresh.commit();
+}
+
+namespace {
+std::function<void(const char*)> g_stepHook;
+}
+
+void StepDone(const char* step) {
+    if (g_stepHook) g_stepHook(step);
+}
+
+void SetStepHook(std::function<void(const char*)> hook) {
+    g_stepHook = std::move(hook);
 }
 
 void MakeFolder(const QString& folder, int mode) {

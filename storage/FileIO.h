@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace tw {
 
@@ -52,6 +53,41 @@ class DataFile {
     mutable int fd_ = -1;
     QString path_;
 };
+
+// A new file beside `target` under a name of its own (no two writers share
+// one, and no group file pattern matches it: it starts with a dot), which
+// takes the target's name in one step once it is complete and on the disk.
+// Removed again when it goes out of scope uncommitted.
+class FreshFile {
+  public:
+    explicit FreshFile(const QString& target);
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
+    ~FreshFile();
+
+    // 0, or the errno of the first failure.
+    int error() const { return err_; }
+    void write(const char* data, qint64 n);
+    // Flushes the file, gives it the target's name and flushes the folder;
+    // 0 or the errno of the failure.
+    int commit();
+
+  private:
+    QString target_;
+    QString folder_;
+    QByteArray path_;
+    int fd_ = -1;
+    int err_ = 0;
+};
+
+// Replaces the file at `target` with `bytes` through a FreshFile; 0 or errno.
+int ReplaceFile(const QString& target, const QByteArray& bytes);
+
+// Named points between the steps of a change that spans several files. Tests
+// stop the program at one of them, as a crash would, to show that nothing is
+// lost from any of them; in the program they do nothing.
+void StepDone(const char* step);
+void SetStepHook(std::function<void(const char*)> hook);
 
 // Opens path for reading and writing, creating it empty when missing, after
 // making an existing file of the user's writable by its owner. A symbolic

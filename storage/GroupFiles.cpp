@@ -3,6 +3,9 @@
 #include "model/Records.h"
 #include "storage/DataPaths.h"
 #include "storage/FileIO.h"
+#include "storage/GroupNames.h"
+
+#include <QtEndian>
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +54,84 @@ bool GroupHoldsData(const QString& folder, int group) {
     return false;
 }
 
+namespace {
+
+QString JournalPath(const QString& folder) {
+    return folder + QStringLiteral("Groupmove.dat");
+}
+
+// from and to (16-bit, little-endian) and the moved group's name record.
+QByteArray JournalBytes(int from, int to, const GroupNameRecord& name) {
+    QByteArray b(4, '\0');
+    qToLittleEndian<qint16>(qint16(from), b.data());
+    qToLittleEndian<qint16>(qint16(to), b.data() + 2);
+    return b + name.toBytes();
+}
+
+void DropJournal(const QString& folder) {
+    DeleteDataFile(JournalPath(folder));
+    SyncFolder(folder);
+}
+
+// Renames what is left of group `from` to `to`; false when something stays.
+bool RenameRest(const QString& folder, int from, int to) {
+    bool all = true;
+    const qsizetype stem = GroupFilesStem(from).size();
+    for (const QString& name : GroupFileNames(folder, from)) {
+        const QString target = GroupFilesStem(to) + name.mid(stem);
+        if (FileExists(folder + target) || !Rename(folder + name, folder + target)) all = false;
+    }
+    return all;
+}
+
+} // namespace
+
+GroupMoveResult MoveGroup(const QString& folder, int from, int to) {
+    if (GroupHoldsData(folder, to)) return GroupMoveResult::TargetHoldsData;
+    const GroupNameRecord name = ReadGroupName(folder, from);
+    if (const int err = ReplaceFile(JournalPath(folder), JournalBytes(from, to, name)))
+        DataFileFailure(JournalPath(folder), "written", err);
+    StepDone("group move: recorded");
+    // The name goes to its new number first and leaves the old one last: in
+    // between, both numbers carry it.
+    WriteGroupName(folder, to, name);
+    StepDone("group move: named");
+    const GroupMoveResult r = MoveGroupFiles(folder, from, to);
+    if (r != GroupMoveResult::Moved) {
+        WriteGroupName(folder, to, BlankGroupName());
+        DropJournal(folder);
+        return r;
+    }
+    WriteGroupName(folder, from, BlankGroupName());
+    StepDone("group move: unnamed");
+    DropJournal(folder);
+    return GroupMoveResult::Moved;
+}
+
+std::optional<GroupMove> FinishGroupMove(const QString& folder) {
+    const QString path = JournalPath(folder);
+    if (!FileExists(path)) return std::nullopt;
+    QByteArray b;
+    {
+        DataFile f = OpenDataFile(path);
+        b = f.read(0, 4 + GroupNameRecord::kSize);
+    }
+    const int from = b.size() >= 4 ? qFromLittleEndian<qint16>(b.constData()) : -1;
+    const int to = b.size() >= 4 ? qFromLittleEndian<qint16>(b.constData() + 2) : -1;
+    if (b.size() != 4 + GroupNameRecord::kSize || from < 0 || from >= kGroupCount || to < 0 ||
+        to >= kGroupCount || from == to) {
+        DropJournal(folder); // not a record this program wrote
+        return std::nullopt;
+    }
+    WriteGroupName(folder, to, GroupNameRecord::fromBytes(b.mid(4), BlankGroupName()));
+    // Whatever cannot be moved keeps its name at the old number too, and the
+    // record stays for another try at the next start.
+    if (!RenameRest(folder, from, to)) return std::nullopt;
+    WriteGroupName(folder, from, BlankGroupName());
+    DropJournal(folder);
+    return GroupMove{from, to};
+}
+
 GroupMoveResult MoveGroupFiles(const QString& folder, int from, int to) {
     if (GroupHoldsData(folder, to)) return GroupMoveResult::TargetHoldsData;
     DeleteGroupFiles(folder, to);
@@ -68,6 +149,7 @@ GroupMoveResult MoveGroupFiles(const QString& folder, int from, int to) {
             return GroupMoveResult::Failed;
         }
         done << name;
+        StepDone("group move: file renamed");
     }
     return GroupMoveResult::Moved;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 namespace tw {
 
@@ -21,5 +22,20 @@ enum class GroupMoveResult { Moved, TargetHoldsData, Failed };
 // notes. When a rename fails, the files already renamed are put back, so
 // every contact stays reachable under `from`.
 GroupMoveResult MoveGroupFiles(const QString& folder, int from, int to);
+
+// Moves group `from` to the unused number `to`: its files and its name. A
+// small record of the move ("Groupmove.dat") is kept while it runs, and the
+// steps are ordered so that a crash at any point leaves every contact, note
+// and the name reachable under one of the two numbers; FinishGroupMove
+// completes the move at the next start.
+GroupMoveResult MoveGroup(const QString& folder, int from, int to);
+
+struct GroupMove {
+    int from = 0;
+    int to = 0;
+};
+// Completes a move that a crash interrupted, when the folder holds a record
+// of one; returns it once it is complete.
+std::optional<GroupMove> FinishGroupMove(const QString& folder);
 
 } // namespace tw

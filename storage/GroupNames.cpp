@@ -47,12 +47,4 @@ void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r) 
     f.writeRecord(group, r.toBytes(), BlankGroupName().toBytes());
 }
 
-void MoveGroupName(const QString& folder, int from, int to) {
-    DataFile f = OpenDataFile(GroupNamesPath(folder));
-    const QByteArray blank = BlankGroupName().toBytes();
-    const GroupNameRecord moved = ReadAt(f, from);
-    f.writeRecord(to, moved.toBytes(), blank);
-    f.writeRecord(from, blank, blank);
-}
-
 } // namespace tw

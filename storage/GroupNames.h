@@ -16,7 +16,5 @@ GroupNameRecord ReadGroupName(const QString& folder, int group);
 // All 100 records, in group order.
 std::vector<GroupNameRecord> ReadGroupNames(const QString& folder);
 void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r);
-// The record of `from` goes to `to`; `from` becomes an unnamed group.
-void MoveGroupName(const QString& folder, int from, int to);
 
 } // namespace tw

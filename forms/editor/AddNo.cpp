@@ -8,6 +8,7 @@
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "platform/Platform.h"
+#include "rules/BoardActions.h"
 #include "rules/EditorRules.h"
 #include "storage/Settings.h"
 
@@ -84,8 +85,7 @@ void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLin
     for (QLineEdit* box : {contact, number, email}) box->installEventFilter(tap);
 }
 
-AddNo::AddNo(QWidget* mainWindow, const EditorSeed& seed)
-    : QDialog(nullptr), main_(mainWindow), seed_(seed) {
+AddNo::AddNo(QWidget* mainWindow) : QDialog(nullptr), main_(mainWindow) {
     setObjectName(QStringLiteral("AddNo"));
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
@@ -292,17 +292,17 @@ void AddNo::Form_Load() {
     Text1[1]->setVisible(large);
     Text1[0]->setVisible(!large);
 
-    const int preset = PaletteIndex(seed_.color);
-    if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
-
-    Contact->setText(seed_.name);
-    Number->setText(seed_.number);
-    Email->setText(seed_.email);
-
     const int group = a.Settings.columnGroup(a.EditorTargetColumn);
     EditorContent content = LoadEditorContent(group, a.EditorTargetSlot);
     NotesBox()->setPlainText(content.notes);
     a.ContactBuffer = content.record;
+    const ContactRecord& r = a.ContactBuffer;
+
+    const int preset = PaletteIndex(IsPaletteColor(r.Color) ? r.Color : kWhite);
+    if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
+    Contact->setText(FieldText(r.Name));
+    Number->setText(FieldText(r.Number));
+    Email->setText(FieldText(r.Email));
 
     for (int i = 0; i < 25; ++i) {
         const auto k = size_t(i);
@@ -315,16 +315,20 @@ void AddNo::Form_Load() {
 
 void AddNo::done(int r) {
     if (!unloaded_) {
+        if (!Form_Unload()) return; // the text stays for another try
         unloaded_ = true;
-        Form_Unload();
     }
     QDialog::done(r);
 }
 
-void AddNo::Form_Unload() {
+bool AddNo::Form_Unload() {
     timer1.stop();
-    Savit();
+    if (!Savit()) {
+        timer1.start();
+        return false;
+    }
     app().EditorOpen = 0;
+    return true;
 }
 
 QPlainTextEdit* AddNo::NotesBox() const {
@@ -337,7 +341,7 @@ int32_t AddNo::chosenColor() const {
     return kWhite;
 }
 
-void AddNo::Savit() {
+bool AddNo::Savit() {
     AppState& a = app();
     Board& b = board();
     const QString name = StoredName(Contact->text());
@@ -348,14 +352,22 @@ void AddNo::Savit() {
 
     const int column = a.EditorTargetColumn;
     const int slot = a.EditorTargetSlot;
-    SaveEditorContent(a.Settings.columnGroup(column), slot, a.ContactBuffer,
-                      {name, Number->text(), Email->text(), color, NotesBox()->toPlainText()});
+    const auto failure =
+        SaveEditorContent(a.Settings.columnGroup(column), slot, a.ContactBuffer,
+                          {name, Number->text(), Email->text(), color, NotesBox()->toPlainText()});
+    if (failure) {
+        PlayAlertSound();
+        services().dialogs->message(SaveFailureText(*failure), a.AppTitle,
+                                    MessageIcon::Exclamation);
+        return false;
+    }
 
-    SlotLabel& s = b.slot(column, slot);
+    SlotLabel s;
     s.caption = name;
     s.backColor = color;
     s.tag = MakeTag(TrimSpaces(Number->text()), TrimSpaces(Email->text()));
-    b.notifySlot(column, slot);
+    ShowInEveryColumn(a.Settings.columnGroup(column), slot, s);
+    return true;
 }
 
 void AddNo::SaveBtn_Click() {

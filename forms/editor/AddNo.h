@@ -21,26 +21,26 @@ namespace tw {
 
 class ManualDrag;
 
-// What the editor shows of the clicked slot when it opens.
-struct EditorSeed {
-    QString name;
-    QString number;
-    QString email;
-    int32_t color = 0x00FFFFFF;
-};
-
 class AddNo : public QDialog {
   public:
     // Opens the contact app().EditorTarget names; mainWindow is the board,
     // whose top-left corner the editor takes.
-    AddNo(QWidget* mainWindow, const EditorSeed& seed);
+    explicit AddNo(QWidget* mainWindow);
     ~AddNo() override;
 
     void Form_Load();
-    void Form_Unload();
-    void Savit();
+    // Saves the contact; false (with the editor left open) when the save
+    // failed.
+    bool Form_Unload();
+    // Saves the contact; tells the user and returns false when it failed.
+    bool Savit();
     // Leaves the editor (saving); the clock timer's way of closing it.
-    void Unload() { done(QDialog::Rejected); }
+    // Closes the editor, saving the contact; false when the save failed and
+    // the editor stays open.
+    bool Unload() {
+        done(QDialog::Rejected);
+        return unloaded_;
+    }
     void SaveBtn_Click();
     void SaveCBtn_MouseUp();
     void BoldCheck_MouseUp();
@@ -109,7 +109,6 @@ class AddNo : public QDialog {
     int32_t chosenColor() const;
 
     QWidget* main_;
-    EditorSeed seed_;
     std::array<int32_t, 25> showColor_{};
     ManualDrag* drag_ = nullptr;
     QPoint lastPointer_;

@@ -226,7 +226,7 @@ void PickGroup::Item_DragDrop(int target) {
 
     // Files first: nothing else changes when the target holds contacts of its
     // own or a file cannot be renamed.
-    if (MoveGroupFiles(a.DataFolder, source, target) != GroupMoveResult::Moved) {
+    if (MoveGroup(a.DataFolder, source, target) != GroupMoveResult::Moved) {
         PlayAlertSound();
         return;
     }
@@ -247,8 +247,6 @@ void PickGroup::Item_DragDrop(int target) {
     plain.setBold(false);
     plain.setItalic(false);
     from->setFont(plain);
-
-    MoveGroupName(a.DataFolder, source, target);
 
     for (int k = 1; k <= 3; ++k) {
         if (a.Settings.columnGroup(k) != source) continue;

@@ -93,7 +93,14 @@ void Edit::Timer1_Timer() {
     Services& sv = services();
 
     if (ExitRequested == 1) {
-        if (a.EditorOpen == 1 && unloadEditor) unloadEditor();
+        if (a.EditorOpen == 1 && unloadEditor && !unloadEditor()) {
+            // The open contact could not be saved: the program stays, with
+            // the editor and its text, and the tray icon comes back.
+            ExitRequested = 0;
+            if (TrayIcon* tray = sv.tray) tray->add(AppIcon(), QLatin1String(kTrayTip));
+            Timer1.start();
+            return;
+        }
         EndProgram(0);
     }
 
@@ -123,6 +130,8 @@ void Edit::Timer1_Timer() {
         setWindowTitle(caption);
         LastForeground = sv.windows->foreground();
     }
+
+    WatchDataFolder();
 
     TimerEdge.stop();
     if (!IsProgramWindow(LastForeground) || minimized_) TimerEdge.start();

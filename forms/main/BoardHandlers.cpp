@@ -7,6 +7,7 @@
 #include "forms/main/Edit.h"
 #include "model/AppState.h"
 #include "rules/BoardActions.h"
+#include "rules/EditorRules.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -146,23 +147,21 @@ void Edit::Pal_MouseUp(int column, int index, int button, double, double) {
 }
 
 void Edit::OpenEditor(int column, int index) {
-    // The editor is filled from the slot itself: the details pane may have
-    // been cleared since the mouse came onto the slot.
-    Board& b = board();
-    const SlotLabel& s = b.slot(column, index);
-    EditorSeed seed;
-    seed.name = s.caption;
-    SplitTag(s.tag, seed.number, seed.email);
-    const bool marked = b.HoverMark.Kind == column && b.HoverMark.Index == index;
-    seed.color = marked ? b.HoverMark.SavedColor : s.backColor;
-
     AppState& a = app();
+    const int group = a.Settings.columnGroup(column);
+    if (NotesTooLargeToEdit(group, index)) {
+        PlayAlertSound();
+        services().dialogs->message(NotesTooLargeText(group, index), a.AppTitle,
+                                    MessageIcon::Exclamation);
+        return;
+    }
+
     a.EditorTargetColumn = int16_t(column);
     a.EditorTargetSlot = int16_t(index);
     hide();
     {
-        AddNo editor(this, seed);
-        unloadEditor = [&editor] { editor.Unload(); };
+        AddNo editor(this);
+        unloadEditor = [&editor] { return editor.Unload(); };
         services().dialogs->runModal(editor);
         unloadEditor = nullptr;
     }

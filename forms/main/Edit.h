@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -75,7 +76,8 @@ class Edit : public QWidget, public BoardView {
     int16_t ActivationRetries = 0;
 
     // Unloads the open contact editor, which saves its contact.
-    std::function<void()> unloadEditor;
+    // Closes an open editor, saving its contact; false when that failed.
+    std::function<bool()> unloadEditor;
 
     // The board at work (BoardHandlers.cpp). Buttons are a bit set (1 left,
     // 2 right, 4 middle); x and y are twips within the control.
@@ -101,8 +103,15 @@ class Edit : public QWidget, public BoardView {
     void QHelp(const QString& key);
     // The "Copy" item of the slot menu; the contact clipboard comes later.
     void Copy_Click() {}
-    // Opens the contact editor for slot index of column, filled from the slot.
+    // Opens the contact editor for slot index of column, filled from its files.
     void OpenEditor(int column, int index);
+
+    // Another copy of the program on the same data folder (FolderWatch.cpp):
+    // the watch follows the data folder and the files of the shown groups;
+    // a change that leaves the board unlike its files reloads the board.
+    void WatchDataFolder();
+    void DataFolder_Changed();
+    QTimer FolderSettle;
     QuickHelpState HelpState;
     ManualDrag* drag() const { return drag_; }
 
@@ -166,6 +175,7 @@ class Edit : public QWidget, public BoardView {
     // window's pixels.
     QPoint lastPointer_;
     QObject* boardTap_ = nullptr;
+    QFileSystemWatcher* folderWatch_ = nullptr;
 };
 
 } // namespace tw

@@ -136,7 +136,10 @@ TEST_F(ActivationTest, TrayMenuCloseEndsWithinATickAndCancelDoesNothing) {
     EXPECT_EQ(window->ExitRequested, 1);
     bool editorUnloaded = false;
     app().EditorOpen = 1;
-    window->unloadEditor = [&] { editorUnloaded = true; };
+    window->unloadEditor = [&] {
+        editorUnloaded = true;
+        return true;
+    };
     EXPECT_THROW(window->Timer1_Timer(), ProgramEnded);
     EXPECT_TRUE(editorUnloaded);
 }

@@ -22,11 +22,11 @@ namespace {
 class EditorTest : public BoardTest {
   protected:
     // The editor for slot 4 of column 2 (group 1), as a click would open it.
-    std::unique_ptr<AddNo> edit(const EditorSeed& seed = {}) {
+    std::unique_ptr<AddNo> edit() {
         app().EditorTargetColumn = 2;
         app().EditorTargetSlot = 4;
         window->hide(); // as while the editor is open
-        auto e = std::make_unique<AddNo>(window.get(), seed);
+        auto e = std::make_unique<AddNo>(window.get());
         e->show();
         QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
         return e;
@@ -47,16 +47,18 @@ void Fill(AddNo& e) {
 
 } // namespace
 
-TEST_F(EditorTest, LoadsFromTheSeedTheRecordAndTheNotesFile) {
-    ContactRecord r = SampleContact("Stored name", "stored", "stored@x");
+TEST_F(EditorTest, LoadsTheRecordAndTheNotesFromTheFiles) {
+    // The board still shows what it loaded before another copy of the
+    // program stored this contact: the editor shows the files.
+    ContactRecord r = SampleContact("Stored name", "stored", "stored@x", 0x0000FFFF);
     r.ExtraName[5] = MakeField("Odd colour");
     r.ExtraColor[5] = 0x00123456;
     put(1, 4, r);
     notes(1, 4, "first\r\nsecond");
-    auto e = edit({"Ann", "555", "ann@x", 0x0000FFFF});
-    EXPECT_EQ(e->Contact->text(), "Ann");
-    EXPECT_EQ(e->Number->text(), "555");
-    EXPECT_EQ(e->Email->text(), "ann@x");
+    auto e = edit();
+    EXPECT_EQ(e->Contact->text(), "Stored name");
+    EXPECT_EQ(e->Number->text(), "stored");
+    EXPECT_EQ(e->Email->text(), "stored@x");
     EXPECT_EQ(e->ColorGroup->checkedId(), 10);
     EXPECT_EQ(e->NotesBox()->toPlainText(), "first\nsecond");
     EXPECT_EQ(e->ShowName[2]->text(), "Office");
@@ -171,7 +173,8 @@ TEST_F(EditorTest, NumberBoxTakesOnlyNumberCharactersAndSoundsTheAlert) {
 }
 
 TEST_F(EditorTest, EnterAndArrowsMoveBetweenTheBoxesAndFocusSelectsTheText) {
-    auto e = edit({"Ann", "555", "", kWhite});
+    put(1, 4, SampleContact("Ann", "555", "", kWhite));
+    auto e = edit();
     e->activateWindow();
     e->Contact->setFocus();
     struct Step {
