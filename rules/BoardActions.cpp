@@ -85,7 +85,12 @@ bool BoardShowsFiles() {
             const SlotLabel& t = files.slotLabels[size_t(c - 1)][size_t(i)];
             const bool marked = b.HoverMark.Kind == c && b.HoverMark.Index == i;
             const int32_t shownColor = marked ? b.HoverMark.SavedColor : s.backColor;
-            if (s.caption != t.caption || s.tag != t.tag || shownColor != t.backColor) return false;
+            // An empty tag and one of two empty parts show the same.
+            QString sn, se, tn, te;
+            SplitTag(s.tag, sn, se);
+            SplitTag(t.tag, tn, te);
+            if (s.caption != t.caption || sn != tn || se != te || shownColor != t.backColor)
+                return false;
         }
     }
     return true;

@@ -1,0 +1,326 @@
+// Damaged, short and hostile data folders, crashes between the steps of a
+// change, and two copies of the program on one folder: no contact, note or
+// group name is ever lost or overwritten.
+#include "rules/BoardActions.h"
+#include "rules/EditorRules.h"
+#include "storage/BoardLoad.h"
+#include "storage/ContactFiles.h"
+#include "storage/DataPaths.h"
+#include "storage/FileIO.h"
+#include "storage/GroupFiles.h"
+#include "storage/GroupNames.h"
+#include "storage/Settings.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+class NothingLostTest : public DataTest {
+  protected:
+    void TearDown() override {
+        SetStepHook(nullptr);
+        DataTest::TearDown();
+    }
+    const QString& folder() const { return app().DataFolder; }
+    static ContactRecord Named(const QString& name, const QString& number = {}) {
+        ContactRecord r = BlankContact();
+        r.Name = MakeField(name);
+        r.Number = MakeField(number);
+        r.Color = Palette[3];
+        return r;
+    }
+    static GroupNameRecord GroupName(const char* name) {
+        GroupNameRecord g = BlankGroupName();
+        g.Name = MakeField(QString::fromLatin1(name));
+        g.Italic = 1;
+        g.Color = Palette[7];
+        return g;
+    }
+    QStringList hiddenFiles() const {
+        QStringList out;
+        for (const QString& n : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            if (n.startsWith('.')) out << n;
+        return out;
+    }
+};
+
+// Thrown by the step hook where the test stops the program.
+struct Crash : std::runtime_error {
+    Crash() : std::runtime_error("crash") {}
+};
+
+} // namespace
+
+TEST_F(NothingLostTest, RecordsWrittenPastTheEndOfAShortFileLeaveEveryOtherRecordBlank) {
+    // A 100-byte group file and names file, and a group file cut off by a
+    // full disk in the middle of slot 9.
+    const QByteArray head100 = Named("Ann").toBytes().left(100);
+    WriteBytes(data("Group0.dat"), head100);
+    WriteBytes(data("Group1.dat"), Named("Bo").toBytes().repeated(9) + QByteArray(1000, ' '));
+    WriteBytes(data("Groupnames.dat"), GroupName("Family").toBytes().left(100));
+
+    WriteContact(folder(), 0, 25, Named("Zed"));
+    WriteContact(folder(), 1, 29, Named("Last"));
+    WriteGroupName(folder(), 3, GroupName("Work"));
+
+    const QByteArray g0 = ReadBytes(data("Group0.dat"));
+    ASSERT_EQ(g0.size(), 26 * ContactRecord::kSize);
+    EXPECT_EQ(g0.left(100), head100);
+    EXPECT_EQ(ReadContact(folder(), 0, 0),
+              ContactRecord::fromBytes(head100, BlankContact())); // as it read before
+    for (int s = 1; s < 25; ++s) EXPECT_EQ(ReadContact(folder(), 0, s), BlankContact()) << s;
+    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 25).Name), "Zed");
+
+    EXPECT_EQ(FieldText(ReadContact(folder(), 1, 8).Name), "Bo");
+    // The 1000 bytes that reached the disk, then blank.
+    EXPECT_EQ(ReadContact(folder(), 1, 9),
+              ContactRecord::fromBytes(QByteArray(1000, ' '), BlankContact()));
+    for (int s = 10; s < 29; ++s) EXPECT_EQ(ReadContact(folder(), 1, s), BlankContact()) << s;
+
+    // Group 0 keeps its name and style; groups 1 and 2 stay unnamed.
+    EXPECT_EQ(ReadGroupName(folder(), 0).toBytes().left(100),
+              GroupName("Family").toBytes().left(68));
+    EXPECT_EQ(ReadGroupName(folder(), 1).toBytes(), BlankGroupName().toBytes());
+    EXPECT_EQ(ReadGroupName(folder(), 2).toBytes(), BlankGroupName().toBytes());
+    EXPECT_EQ(FieldText(ReadGroupName(folder(), 3).Name), "Work");
+
+    // On the board, only the contacts written show as filled slots.
+    LoadBoard();
+    int filled = 0;
+    for (int i = 0; i < 30; ++i) filled += board().slot(1, i).caption.isEmpty() ? 0 : 1;
+    EXPECT_EQ(filled, 2);
+    EXPECT_EQ(board().slot(1, 0).caption, "Ann");
+    EXPECT_EQ(board().slot(1, 25).caption, "Zed");
+}
+
+TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp) {
+    // Two columns on group 0: a contact saved through column 1 (or by another
+    // copy of the program) while column 2 still shows the slot empty.
+    app().Settings.Column2Group = 0;
+    WriteContact(folder(), 0, 2, Named("Source"));
+    WriteBytes(NotesFilePath(folder(), 0, 2), "source notes");
+    LoadBoard();
+    WriteContact(folder(), 0, 5, Named("Saved elsewhere"));
+    WriteBytes(NotesFilePath(folder(), 0, 5), "precious");
+    ASSERT_TRUE(board().slot(2, 5).caption.isEmpty());
+    EXPECT_FALSE(BoardShowsFiles());
+
+    board().DragState = {1, 0, 0, 1, 2, 2, 5};
+    EXPECT_FALSE(MoveIt());
+    EXPECT_EQ(platform.sound.alerts, 1);
+    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 5).Name), "Saved elsewhere");
+    EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 0, 5)), "precious");
+    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 2).Name), "Source");
+    EXPECT_EQ(board().slot(1, 5).caption, "Saved elsewhere");
+    EXPECT_EQ(board().slot(2, 5).caption, "Saved elsewhere");
+    EXPECT_TRUE(BoardShowsFiles());
+
+    // A move onto a slot empty on disk lands in both columns at once.
+    board().DragState = {1, 0, 0, 1, 2, 2, 7};
+    EXPECT_TRUE(MoveIt());
+    for (int c : {1, 2}) {
+        EXPECT_EQ(board().slot(c, 7).caption, "Source") << c;
+        EXPECT_TRUE(board().slot(c, 2).caption.isEmpty()) << c;
+    }
+    EXPECT_TRUE(BoardShowsFiles());
+}
+
+TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotesTogether) {
+    LoadBoard();
+    // Another copy fills slot 4 of group 1 after this board was loaded.
+    WriteContact(folder(), 1, 4, Named("Theirs", "0123"));
+    WriteBytes(NotesFilePath(folder(), 1, 4), "their notes");
+    const EditorContent c = LoadEditorContent(1, 4);
+    EXPECT_EQ(FieldText(c.record.Name), "Theirs");
+    EXPECT_EQ(c.notes, "their notes");
+
+    // A save that cannot complete leaves record and notes as they were, and
+    // leaves no temporary file behind.
+    ContactRecord r = c.record;
+    {
+        const FileSizeLimit diskFull(40);
+        const auto failure =
+            SaveEditorContent(1, 4, r, {"Mine", "999", "", Palette[1], QString(100, 'n')});
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->path, NotesFilePath(folder(), 1, 4));
+        EXPECT_EQ(failure->error, EFBIG);
+        EXPECT_TRUE(SaveFailureText(*failure).contains(NotesFilePath(folder(), 1, 4)));
+    }
+    EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Theirs");
+    EXPECT_EQ(FieldText(r.Name), "Theirs");
+    EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "their notes");
+    EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
+
+    // Once there is room again the same save goes through.
+    EXPECT_FALSE(SaveEditorContent(1, 4, r, {"Mine", "999", "", Palette[1], "mine"}).has_value());
+    EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Mine");
+    EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "mine");
+}
+
+TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFinishesIt) {
+    const auto prepare = [this] {
+        for (const QString& n : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder() + n);
+        WriteContact(folder(), 7, 0, Named("Ann"));
+        WriteContact(folder(), 7, 29, Named("Zoe"));
+        WriteBytes(NotesFilePath(folder(), 7, 0), "Ann's notes");
+        WriteBytes(NotesFilePath(folder(), 7, 3), "loose notes");
+        WriteGroupName(folder(), 7, GroupName("Family"));
+        app().Settings.Column1Group = 7;
+    };
+    // Every contact, note and the name, reachable under group 7 or 12.
+    const auto everythingReachable = [this](const char* when) {
+        const auto contact = [this](int s) {
+            for (int g : {7, 12}) {
+                const QString path = GroupFilePath(folder(), g);
+                if (!FileExists(path)) continue;
+                const QString n = FieldText(ReadContact(folder(), g, s).Name);
+                if (!n.isEmpty()) return n;
+            }
+            return QString();
+        };
+        const auto notes = [this](int s) {
+            for (int g : {7, 12})
+                if (FileExists(NotesFilePath(folder(), g, s)))
+                    return ReadBytes(NotesFilePath(folder(), g, s));
+            return QByteArray();
+        };
+        EXPECT_EQ(contact(0), "Ann") << when;
+        EXPECT_EQ(contact(29), "Zoe") << when;
+        EXPECT_EQ(notes(0), "Ann's notes") << when;
+        EXPECT_EQ(notes(3), "loose notes") << when;
+        // The name stands at every number that holds any of the files.
+        for (int g : {7, 12}) {
+            if (GroupFileNames(folder(), g).isEmpty()) continue;
+            EXPECT_EQ(FieldText(ReadGroupName(folder(), g).Name), "Family") << when << g;
+        }
+    };
+
+    QStringList steps;
+    SetStepHook([&steps](const char* s) { steps << QString::fromLatin1(s); });
+    prepare();
+    ASSERT_EQ(MoveGroup(folder(), 7, 12), GroupMoveResult::Moved);
+    ASSERT_GE(steps.size(), 4);
+
+    for (int crashAt = 0; crashAt < steps.size(); ++crashAt) {
+        const std::string when = "crash after step " + std::to_string(crashAt) + " (" +
+                                 steps[crashAt].toStdString() + ")";
+        prepare();
+        int seen = 0;
+        SetStepHook([&seen, crashAt](const char*) {
+            if (seen++ == crashAt) throw Crash();
+        });
+        EXPECT_THROW(MoveGroup(folder(), 7, 12), Crash) << when;
+        SetStepHook(nullptr);
+        everythingReachable(when.c_str());
+
+        // The next start: the move is finished and column 1 follows it.
+        SelectDataFolder();
+        everythingReachable(when.c_str());
+        EXPECT_TRUE(GroupFileNames(folder(), 7).isEmpty()) << when;
+        EXPECT_EQ(ReadGroupName(folder(), 7).toBytes(), BlankGroupName().toBytes()) << when;
+        EXPECT_EQ(app().Settings.Column1Group, 12) << when;
+        EXPECT_EQ(board().head(1).caption, "Family") << when;
+        EXPECT_EQ(board().slot(1, 0).caption, "Ann") << when;
+        EXPECT_FALSE(FileExists(data("Groupmove.dat"))) << when;
+    }
+}
+
+TEST_F(NothingLostTest, LinksAtADataFilesNameAreNeverFollowed) {
+    // A read-only file of the user's, and a place outside the data folder.
+    const QString outside = root + "prog/outside.txt";
+    WriteBytes(outside, "keep me");
+    ::chmod(QFile::encodeName(outside).constData(), 0444);
+    const QString nowhere = root + "prog/created-through-a-link";
+
+    struct Case {
+        const char* name;
+        QString target;
+    } cases[] = {{"Dial.ini", outside}, {"Group0.dat", nowhere}, {"Group0.3", outside}};
+    for (const Case& c : cases) {
+        const QString link = data(QString::fromLatin1(c.name));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        EXPECT_THROW(OpenDataFile(link), ProgramEnded) << c.name;
+        ASSERT_FALSE(platform.dialogs.messages.empty());
+        EXPECT_TRUE(platform.dialogs.messages.back().text.contains(link)) << c.name;
+        QFile::remove(link);
+    }
+    EXPECT_EQ(ReadBytes(outside), "keep me");
+    EXPECT_EQ(FileMode(outside), 0444);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+
+    // A link in place of a notes file is no notes to the hover display.
+    ASSERT_TRUE(QFile::link(outside, NotesFilePath(folder(), 0, 3)));
+    EXPECT_TRUE(ReadNotesStart(NotesFilePath(folder(), 0, 3), 100).isEmpty());
+}
+
+TEST_F(NothingLostTest, AFileOfAnotherUserKeepsItsMode) {
+    // A read-only file owned by root in a folder the user may write.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file of another user";
+    const QString shared = data("Group5.dat");
+    WriteBytes(shared, BlankContact().toBytes());
+    ::chmod(QFile::encodeName(shared).constData(), 0444);
+    ::chmod(QFile::encodeName(folder()).constData(), 0777);
+    const int code = RunUnprivileged([&shared] {
+        MakeOwnFileWritable(shared);
+        struct stat st {};
+        ::stat(QFile::encodeName(shared).constData(), &st);
+        return (st.st_mode & 07777) == 0444 ? 0 : 1;
+    });
+    if (code == -1) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(NothingLostTest, HugeNotesAreReadOnlyAsFarAsNeeded) {
+    // A sparse file of 64 GB: reading it whole would exhaust the memory.
+    const QString path = NotesFilePath(folder(), 0, 1);
+    WriteBytes(path, "start of the notes");
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), qint64(64) << 30), 0);
+    WriteContact(folder(), 0, 1, Named("Big"));
+    LoadBoard();
+
+    EXPECT_TRUE(HoverBoardSlot(1, 1));
+    EXPECT_TRUE(board().CNote.startsWith("start of the notes"));
+    EXPECT_EQ(board().CNote.size(), kNotesPreviewBytes);
+    EXPECT_TRUE(NotesTooLargeToEdit(0, 1));
+    EXPECT_TRUE(NotesTooLargeText(0, 1).contains(path));
+    EXPECT_FALSE(NotesTooLargeToEdit(0, 2));
+    EXPECT_TRUE(GroupHoldsData(folder(), 0));
+
+    // A contact moved with large notes takes them along piece by piece (a
+    // smaller file here, so that the copy takes no long time).
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), qint64(32) << 20), 0);
+    board().DragState = {2, 0, 0, 1, 1, 1, 9};
+    EXPECT_TRUE(MoveIt());
+    EXPECT_EQ(FileSize(NotesFilePath(folder(), 0, 9)), qint64(32) << 20);
+    QFile copy(NotesFilePath(folder(), 0, 9));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.read(18), "start of the notes");
+}
+
+TEST_F(NothingLostTest, TwoWritersOfOneNotesFileNeverMixTheirBytes) {
+    const QString path = NotesFilePath(folder(), 0, 4);
+    const QByteArray mine(300000, 'm'), theirs(200000, 't');
+    // Both have their new text half written when the first one finishes.
+    FreshFile a(path), b(path);
+    a.write(mine.constData(), mine.size() / 2);
+    b.write(theirs.constData(), theirs.size() / 2);
+    a.write(mine.constData() + mine.size() / 2, mine.size() - mine.size() / 2);
+    EXPECT_EQ(a.commit(), 0);
+    EXPECT_EQ(ReadBytes(path), mine);
+    b.write(theirs.constData() + theirs.size() / 2, theirs.size() - theirs.size() / 2);
+    EXPECT_EQ(b.commit(), 0);
+    EXPECT_EQ(ReadBytes(path), theirs);
+    EXPECT_TRUE(hiddenFiles().isEmpty());
+}
