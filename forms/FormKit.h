@@ -15,6 +15,7 @@ class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -32,7 +33,24 @@ QLabel* MakeBoldLabel(QWidget* parent, const char* name, const char* text, const
 QFrame* MakeFrame(QWidget* parent, const char* name, const QRect& twips);
 // A button that takes the focus only when clicked and is never a default button.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& twips);
+
+// The boxes whose text goes into a data file.
+//
+// A one-line box limits what the user types, pastes or drops to maxLength
+// characters: an edit never makes the text longer than maxLength, or than it
+// already was. Text set from code (a stored value) is kept whole however long
+// it is, and the user can still shorten it. Undo and redo go back to texts the
+// box has held.
+//
+// Both kinds of box keep out what the files (Windows-1252) cannot hold: a
+// typed key or an input-method commit with such a character is refused with
+// the alert sound; pasted or dropped text loses those characters, keeps the
+// rest, and the user is told once per paste (kCharactersLeftOut, shown as soon
+// as the event that pasted is done).
 QLineEdit* MakeBox(QWidget* parent, const char* name, const QRect& twips, int maxLength);
+// A multi-line notes box, without a length limit.
+QPlainTextEdit* MakeNotesBox(QWidget* parent, const char* name, const QRect& twips);
+extern const char* const kCharactersLeftOut;
 
 // The pale yellow of the quick-help panels.
 constexpr int32_t kHelpBack = 0x00C0FFFF;

@@ -24,6 +24,10 @@ int ByteFor(char32_t c) {
 
 } // namespace
 
+bool Cp1252CanHold(char32_t c) {
+    return ByteFor(c) >= 0;
+}
+
 QString DecodeCp1252(const char* bytes, qsizetype n) {
     QString out;
     out.resize(n);
@@ -44,6 +48,15 @@ QByteArray EncodeCp1252(const QString& text) {
         int b = ByteFor(c);
         out.append(b < 0 ? '?' : char(b));
     }
+    return out;
+}
+
+QString KeepCp1252(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    // toUcs4 turns a lone surrogate into U+FFFD, which the code page lacks.
+    for (char32_t c : text.toUcs4())
+        if (Cp1252CanHold(c)) out.append(QChar(char16_t(c)));
     return out;
 }
 

@@ -127,10 +127,9 @@ void AddNo::build() {
     SaveBtn = MakeButton(this, "SaveBtn", "Save and Exit", QRect(72, 7272, 2604, 768));
 
     for (int k = 0; k < 2; ++k) {
-        auto* t = new QPlainTextEdit(this);
-        t->setObjectName(QStringLiteral("Text1(%1)").arg(k));
+        const QByteArray name = QStringLiteral("Text1(%1)").arg(k).toLatin1();
+        QPlainTextEdit* t = MakeNotesBox(this, name.constData(), QRect(2736, 72, 6420, 7608));
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        PlaceTwips(t, QRect(2736, 72, 6420, 7608));
         Text1[size_t(k)] = t;
     }
     QFont large(QStringLiteral("MS Sans Serif"));

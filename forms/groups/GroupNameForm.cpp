@@ -21,10 +21,7 @@ GroupNameForm::GroupNameForm(QWidget* parent) : QDialog(parent) {
     SetFixedWindowFlags(this, Qt::Dialog, false);
     setFixedSize(PxX(2700), PxY(2880));
 
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setMaxLength(60);
-    PlaceTwips(Text1, QRect(180, 72, 2316, 336));
+    Text1 = MakeBox(this, "Text1", QRect(180, 72, 2316, 336), 60);
     Text1->installEventFilter(this);
 
     BoldCheck = new QCheckBox(QStringLiteral(" Bold"), this);

@@ -2,9 +2,12 @@
 // the caption timer, the large-font option, the additional entries with the
 // entry dialog, and the editor's quick help.
 #include "BoardFixture.h"
+#include "TextInput.h"
 
+#include "forms/FormKit.h"
 #include "forms/editor/AddExtra.h"
 #include "forms/editor/AddNo.h"
+#include "model/Cp1252.h"
 #include "rules/EditorRules.h"
 #include "storage/BoardLoad.h"
 #include "storage/Settings.h"
@@ -417,4 +420,138 @@ TEST_F(EditorTest, QuickHelpFollowsTheMouse) {
     e->HelpLabel[0]->setText("untouched");
     QTest::mouseMove(e->Trash, QPoint(3, 3));
     EXPECT_EQ(e->HelpLabel[0]->text(), "untouched");
+}
+
+TEST_F(EditorTest, StoredTextLongerThanItsBoxIsKeptWholeThroughTheEditorAndTheEntryDialog) {
+    // Stored by the earlier program or by the global change: 60 characters in
+    // boxes that take 40 (name) and 25 (number) from the keyboard.
+    const QString name = QString(60, 'N');
+    const QString number = QStringLiteral("0123456789").repeated(6);
+    ContactRecord r = SampleContact("Ann", "1", "");
+    r.ExtraName[6] = MakeField(name);
+    r.ExtraNumber[6] = MakeField(number);
+    put(1, 4, r);
+    auto e = edit({name, number, "", kWhite});
+    EXPECT_EQ(e->Contact->text(), name);
+    EXPECT_EQ(e->Number->text(), number);
+
+    platform.dialogs.scripts.push_back([&](QDialog& d) {
+        auto& x = static_cast<AddExtra&>(d);
+        EXPECT_EQ(x.Contact->text(), name);
+        EXPECT_EQ(x.Number->text(), number);
+        QTest::mouseClick(x.OKBtn, Qt::LeftButton);
+        return 0;
+    });
+    QTest::mouseClick(e->ShowName[6], Qt::LeftButton);
+    EXPECT_EQ(e->ShowName[6]->text(), name);
+    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+
+    const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
+    EXPECT_EQ(FieldText(stored.Name), name);
+    EXPECT_EQ(FieldText(stored.Number), number);
+    EXPECT_EQ(FieldText(stored.ExtraName[6]), name);
+    EXPECT_EQ(FieldText(stored.ExtraNumber[6]), number);
+    EXPECT_EQ(board().slot(2, 4).caption, name);
+}
+
+TEST_F(EditorTest, TypingAndPastingStopAtTheLimitAndAnOverlongTextCanOnlyShrink) {
+    auto e = edit();
+    const struct {
+        QLineEdit* box;
+        int limit;
+        char key;
+    } boxes[] = {{e->Contact, 40, 'a'}, {e->Number, 25, '5'}, {e->Email, 60, 'x'}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box->objectName().toStdString());
+        b.box->setFocus();
+        b.box->setText(QString(b.limit - 2, b.key));
+        QTest::keyClicks(b.box, QString(5, b.key));
+        EXPECT_EQ(b.box->text(), QString(b.limit, b.key));
+        b.box->setSelection(0, 4);
+        Paste(b.box, QString(9, '1'));
+        EXPECT_EQ(b.box->text(), QString(4, '1') + QString(b.limit - 4, b.key));
+    }
+    EXPECT_EQ(platform.sound.alerts, 0);
+
+    const QString stored = QStringLiteral("0123456789").repeated(6);
+    QLineEdit* n = e->Number;
+    n->setText(stored);
+    QTest::keyClick(n, Qt::Key_7);
+    Paste(n, "88");
+    EXPECT_EQ(n->text(), stored);
+    QTest::keyClick(n, Qt::Key_Backspace);
+    QTest::keyClick(n, Qt::Key_Home);
+    QTest::keyClick(n, Qt::Key_Delete);
+    EXPECT_EQ(n->text(), stored.mid(1, 58));
+    // Typed over a selection: shorter than before, so taken although longer
+    // than the limit.
+    n->setSelection(0, 3);
+    QTest::keyClick(n, Qt::Key_9);
+    EXPECT_EQ(n->text(), "9" + stored.mid(4, 55));
+    // Undo goes back to a text the box held.
+    QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(n->text(), stored.mid(1, 58));
+    // Shortened below the limit, it grows back to the limit only.
+    n->setSelection(20, 38);
+    QTest::keyClick(n, Qt::Key_Delete);
+    n->end(false);
+    Paste(n, "123456789");
+    EXPECT_EQ(n->text(), stored.mid(1, 20) + "12345");
+    EXPECT_EQ(platform.sound.alerts, 0);
+    EXPECT_TRUE(platform.dialogs.messages.empty());
+}
+
+TEST_F(EditorTest, CharactersTheFilesCannotHoldAreRefusedWhenTypedAndLeftOutWhenPasted) {
+    auto e = edit();
+    QWidget* boxes[] = {e->Contact, e->Email, e->NotesBox()};
+    int alerts = 0;
+    size_t messages = 0;
+    for (QWidget* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        const struct {
+            QString key;
+            bool taken;
+        } keys[] = {{"é", true}, {"中", false}, {"😀", false}};
+        for (const auto& k : keys) {
+            TypeKey(box, k.key);
+            alerts += k.taken ? 0 : 1;
+            EXPECT_EQ(platform.sound.alerts, alerts) << k.key.toStdString();
+        }
+        EXPECT_EQ(TextOf(box), "é");
+        // An input method's commit: the characters the files hold go in.
+        Commit(box, "n中");
+        EXPECT_EQ(platform.sound.alerts, ++alerts);
+        EXPECT_EQ(TextOf(box), "én");
+
+        Paste(box, "Ann 中 Lee");
+        EXPECT_EQ(TextOf(box), "énAnn  Lee");
+        EXPECT_EQ(platform.dialogs.messages.size(), ++messages);
+        Drop(box, "😀 Zoë");
+        EXPECT_EQ(TextOf(box), "énAnn  Lee Zoë");
+        EXPECT_EQ(platform.dialogs.messages.size(), ++messages);
+        Paste(box, "—ok");
+        EXPECT_EQ(platform.dialogs.messages.size(), messages);
+        EXPECT_EQ(platform.sound.alerts, alerts);
+    }
+    // The number box's own filter refuses the key: one alert, not two.
+    e->Number->setFocus();
+    TypeKey(e->Number, "中");
+    EXPECT_EQ(platform.sound.alerts, ++alerts);
+    Paste(e->Number, "555 中 01");
+    EXPECT_EQ(e->Number->text(), "555  01");
+    EXPECT_EQ(platform.dialogs.messages.size(), ++messages);
+    for (const ShownMessage& m : platform.dialogs.messages) {
+        EXPECT_EQ(m.text, kCharactersLeftOut);
+        EXPECT_EQ(m.title, app().AppTitle);
+        EXPECT_EQ(m.icon, MessageIcon::Information);
+    }
+
+    // Nothing reaches the files as "?".
+    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
+    EXPECT_EQ(FieldText(stored.Name), "énAnn  Lee Zoë—ok");
+    EXPECT_EQ(FieldText(stored.Email), "énAnn  Lee Zoë—ok");
+    EXPECT_EQ(FieldText(stored.Number), "555  01");
+    EXPECT_EQ(notesOf(1, 4), EncodeCp1252("énAnn  Lee Zoë—ok"));
 }

@@ -1,4 +1,6 @@
 // The group name dialog and the group picker, with real widgets and events.
+#include "TextInput.h"
+#include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/groups/GroupNameForm.h"
 #include "forms/groups/PickGroup.h"
@@ -97,7 +99,6 @@ TEST_F(GroupNameTest, LoadsTheBufferAndOkStoresTheChoices) {
     EXPECT_TRUE(form.BoldCheck->isChecked());
     EXPECT_FALSE(form.ItalicCheck->isChecked());
     EXPECT_EQ(form.ColorGroup->checkedId(), 13);
-    EXPECT_EQ(form.Text1->maxLength(), 60);
     EXPECT_EQ(TwipsOf(form.ColorOption[12]), QRect(2052, 1296, 450, 336));
     EXPECT_EQ(TwipsOf(form.ColorOption[5]), QRect(648, 1656, 450, 336));
 
@@ -139,6 +140,27 @@ TEST_F(GroupNameTest, AColourOutsideThePaletteIsKeptWhenNoneIsChosen) {
     form.OKBtn_Click();
     EXPECT_EQ(app().GroupNameBuffer.Color, 0x00123456);
     EXPECT_EQ(FieldText(app().GroupNameBuffer.Name), QString(60, 'n'));
+}
+
+TEST_F(GroupNameTest, TheNameBoxTakesSixtyCharactersAndOnlyWhatTheFileCanHold) {
+    GroupNameForm form;
+    form.show();
+    QLineEdit* box = form.Text1;
+    box->setFocus();
+    box->setText(QString(58, 'n'));
+    QTest::keyClicks(box, "abc");
+    EXPECT_EQ(box->text(), QString(58, 'n') + "ab");
+
+    box->setText("Club");
+    TypeKey(box, "中");
+    EXPECT_EQ(box->text(), "Club");
+    EXPECT_EQ(platform.sound.alerts, 1);
+    Paste(box, " 中 Nord");
+    EXPECT_EQ(box->text(), "Club  Nord");
+    ASSERT_EQ(platform.dialogs.messages.size(), 1u);
+    EXPECT_EQ(platform.dialogs.messages[0].text, kCharactersLeftOut);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(FieldText(app().GroupNameBuffer.Name), "Club  Nord");
 }
 
 TEST_F(PickGroupTest, ShowsEveryGroupWithTheDisplayedOnesMarked) {

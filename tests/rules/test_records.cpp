@@ -167,6 +167,29 @@ TEST(Cp1252, EveryByteDecodesAndEncodesBack) {
     EXPECT_EQ(EncodeCp1252(text), all);
 }
 
+TEST(Cp1252, KeepsExactlyTheCharactersTheCodePageHolds) {
+    const struct {
+        QString text;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("Ann Lee, 555-0101 #2"), QStringLiteral("Ann Lee, 555-0101 #2")},
+        {QStringLiteral("Zoë € “Š” ÿ"), QStringLiteral("Zoë € “Š” ÿ")},
+        {QString(QChar(0x81)), QString(QChar(0x81))}, // undefined byte, read back as itself
+        {QStringLiteral("Ann 中 Lee"), QStringLiteral("Ann  Lee")},
+        {QStringLiteral("a😀b"), QStringLiteral("ab")},
+        {QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"), QStringLiteral("xy")},
+        {QStringLiteral("Ж ✓ ł"), QStringLiteral("  ")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeepCp1252(c.text), c.kept) << c.text.toStdString();
+        // What is kept is stored without a "?".
+        EXPECT_EQ(DecodeCp1252(EncodeCp1252(c.kept)), c.kept) << c.text.toStdString();
+    }
+    EXPECT_TRUE(Cp1252CanHold(U'\u20AC'));
+    EXPECT_FALSE(Cp1252CanHold(U'\u4E2D'));
+    EXPECT_FALSE(Cp1252CanHold(U'\U0001F600'));
+}
+
 TEST(Palette, KnowsItsFifteenColours) {
     EXPECT_EQ(Palette.size(), 15u);
     EXPECT_EQ(Palette[0], 0x00FFFFFF);
