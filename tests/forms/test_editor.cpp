@@ -427,11 +427,13 @@ TEST_F(EditorTest, StoredTextLongerThanItsBoxIsKeptWholeThroughTheEditorAndTheEn
     // boxes that take 40 (name) and 25 (number) from the keyboard.
     const QString name = QString(60, 'N');
     const QString number = QStringLiteral("0123456789").repeated(6);
-    ContactRecord r = SampleContact("Ann", "1", "");
+    ContactRecord r = SampleContact("Ann", "1", "", kWhite);
+    r.Name = MakeField(name);
+    r.Number = MakeField(number);
     r.ExtraName[6] = MakeField(name);
     r.ExtraNumber[6] = MakeField(number);
     put(1, 4, r);
-    auto e = edit({name, number, "", kWhite});
+    auto e = edit();
     EXPECT_EQ(e->Contact->text(), name);
     EXPECT_EQ(e->Number->text(), number);
 
