@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/UserDataFolder.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -40,17 +42,8 @@ QString LinuxEnvironment::windowsFolder() const {
 
 QString LinuxEnvironment::specialFolder(int id) const {
     if (id != 26) return QStringLiteral("<bad>");
-    QString folder = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!folder.startsWith('/')) {
-        QString home = qEnvironmentVariable("HOME");
-        if (!home.startsWith('/')) {
-            const passwd* pw = ::getpwuid(::geteuid());
-            home = pw && pw->pw_dir ? QString::fromLocal8Bit(pw->pw_dir) : QString();
-        }
-        if (!home.startsWith('/')) return QStringLiteral("<bad>");
-        folder = home + QStringLiteral("/.local/share");
-    }
-    while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    const QString folder = LinuxUserDataFolder();
+    if (folder.isEmpty()) return QStringLiteral("<bad>");
     // The user's data folder may not exist yet in a new account; it is
     // created private to the user, as the desktop's base-directory rules ask.
     if (!QFileInfo(folder).isDir()) {
