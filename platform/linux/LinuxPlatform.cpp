@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <chrono>
@@ -148,6 +149,10 @@ qint64 LinuxClock::tickMs() const {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool LinuxProcesses::startDetached(const QString& program, const QStringList& args) {
+    return QProcess::startDetached(program, args);
+}
+
 void LinuxLifecycle::endProgram(int code) {
     std::fflush(nullptr);
     ::_exit(code);
@@ -155,7 +160,7 @@ void LinuxLifecycle::endProgram(int code) {
 
 LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
     installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
-                     &keys_, &tray_, &sound_});
+                     &keys_, &tray_, &sound_, &serial_, &processes_});
 }
 
 LinuxPlatform::~LinuxPlatform() {
