@@ -34,6 +34,8 @@ std::unique_ptr<Edit> Main() {
     a.AppTitle = QStringLiteral(" Tarnwick Contacts");
     CheckSingleInstance();
     ResolveFolders();
+    // Links in its "ports" folder may name the device of a COM number.
+    if (SerialPort* serial = services().serial) serial->setPrivateDataFolder(a.PrivateDataFolder);
     if (!VersionGateAllowsStart()) EndProgram(0);
     LoadSettings();
 

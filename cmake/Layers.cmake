@@ -10,7 +10,7 @@ set(TW_LAYER_RULES
   "app:app forms rules storage model platform"
   "platform/linux:platform"
   "platform:platform/Platform.h"
-  "launcher:launcher"
+  "launcher:launcher model/Cp1252.h storage/Folders.h platform/linux/UserDataFolder.h"
 )
 
 function(tw_check_layers_in root)

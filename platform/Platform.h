@@ -5,6 +5,7 @@
 // the test implementations in platform/test.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QIcon>
 #include <QPoint>
@@ -167,6 +168,57 @@ class Sound {
     virtual void playAlert() = 0;
 };
 
+// One serial port at a time, at 9600 baud, 8 data bits, no parity, 1 stop bit
+// and no flow control, as a Hayes modem on COM 1 to COM 16 expects. The port
+// is open only between open() and close(); every operation on a closed port
+// does nothing and answers "nothing".
+class SerialPort {
+  public:
+    enum class OpenResult {
+        Ok,
+        // The port is already open, in this program or another, or locked by
+        // another program.
+        Engaged,
+        // Any other failure: no such port, no device, no permission.
+        Failed,
+    };
+
+    virtual ~SerialPort() = default;
+    // The per-user data folder, whose "ports" folder may name the device of
+    // COM n by a link "comN"; set once the folder is known.
+    virtual void setPrivateDataFolder(const QString& folder) = 0;
+    // Chooses COM `number` (1 to 16) for the next open.
+    virtual void selectPort(int number) = 0;
+    virtual OpenResult open() = 0;
+    virtual bool isOpen() const = 0;
+    // Closes the port; bytes written before still go out.
+    virtual void close() = 0;
+    // Discards every byte that has come in and not been read.
+    virtual void clearInput() = 0;
+    virtual qint64 bytesWaiting() const = 0;
+    // Everything that has come in and not been read, at once.
+    virtual QByteArray readAll() = 0;
+    // Hands the bytes to the port; false when they could not all go out.
+    virtual bool write(const QByteArray& bytes) = 0;
+    // Waits until input is waiting, the port vanishes or `ms` milliseconds
+    // have passed, letting window events run meanwhile; true when input is
+    // waiting. Returns at once when input is already waiting.
+    virtual bool waitForInput(int ms) = 0;
+    // True when the open port went away (a USB modem pulled out, the device
+    // failing); the port has then been closed. Cleared by the next open.
+    virtual bool vanished() const = 0;
+};
+
+// Starting other programs.
+class Processes {
+  public:
+    virtual ~Processes() = default;
+    // Starts `program` (a path, or a name looked up on PATH) with `args`, each
+    // handed over as one argument and never through a shell, and returns at
+    // once without waiting for it; false when it could not be started.
+    virtual bool startDetached(const QString& program, const QStringList& args) = 0;
+};
+
 struct Services {
     Environment* env = nullptr;
     Dialogs* dialogs = nullptr;
@@ -179,6 +231,8 @@ struct Services {
     KeySender* keys = nullptr;
     TrayIcon* tray = nullptr;
     Sound* sound = nullptr;
+    SerialPort* serial = nullptr;
+    Processes* processes = nullptr;
 };
 
 // The services in use; installed once by the program's entry point or a test.

@@ -41,9 +41,9 @@ void ResolveFolders() {
         MakeFolder(folder.chopped(7), kPrivateMode);
         MakeFolder(folder, kPrivateMode);
     }
-    folder += QStringLiteral("Tarnwick Software/");
+    folder += QLatin1String(kVendorFolderName) + '/';
     MakeFolder(folder, kPrivateMode);
-    folder += QStringLiteral("TarnwickContacts_Data/");
+    folder += QLatin1String(kProductFolderName) + '/';
     MakeFolder(folder, kPrivateMode);
     a.PrivateDataFolder = folder;
 }

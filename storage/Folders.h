@@ -4,6 +4,11 @@
 
 namespace tw {
 
+// The two levels of PrivateDataFolder below the user's application-data
+// folder. The launcher finds its hand-over file by them too.
+inline constexpr char kVendorFolderName[] = "Tarnwick Software";
+inline constexpr char kProductFolderName[] = "TarnwickContacts_Data";
+
 // Sets ProgramFolder, WindowsFolder, CommonDataFolder, UserName and
 // PrivateDataFolder, creating the data folders that are missing.
 void ResolveFolders();

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/UserDataFolder.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <chrono>
@@ -40,17 +43,8 @@ QString LinuxEnvironment::windowsFolder() const {
 
 QString LinuxEnvironment::specialFolder(int id) const {
     if (id != 26) return QStringLiteral("<bad>");
-    QString folder = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!folder.startsWith('/')) {
-        QString home = qEnvironmentVariable("HOME");
-        if (!home.startsWith('/')) {
-            const passwd* pw = ::getpwuid(::geteuid());
-            home = pw && pw->pw_dir ? QString::fromLocal8Bit(pw->pw_dir) : QString();
-        }
-        if (!home.startsWith('/')) return QStringLiteral("<bad>");
-        folder = home + QStringLiteral("/.local/share");
-    }
-    while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    const QString folder = LinuxUserDataFolder();
+    if (folder.isEmpty()) return QStringLiteral("<bad>");
     // The user's data folder may not exist yet in a new account; it is
     // created private to the user, as the desktop's base-directory rules ask.
     if (!QFileInfo(folder).isDir()) {
@@ -152,6 +146,10 @@ qint64 LinuxClock::tickMs() const {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool LinuxProcesses::startDetached(const QString& program, const QStringList& args) {
+    return QProcess::startDetached(program, args);
+}
+
 void LinuxLifecycle::endProgram(int code) {
     std::fflush(nullptr);
     ::_exit(code);
@@ -159,7 +157,7 @@ void LinuxLifecycle::endProgram(int code) {
 
 LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
     installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
-                     &keys_, &tray_, &sound_});
+                     &keys_, &tray_, &sound_, &serial_, &processes_});
 }
 
 LinuxPlatform::~LinuxPlatform() {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/LinuxSerial.h"
+#include "platform/linux/LinuxSound.h"
 #include "platform/linux/LinuxTrayIcon.h"
 #include "platform/linux/X11Desktop.h"
 
@@ -48,10 +50,10 @@ class LinuxLifecycle : public Lifecycle {
     [[noreturn]] void endProgram(int code) override;
 };
 
-// Silent for now: the sound theme's alert comes with the communications work.
-class LinuxSound : public Sound {
+// Starts programs with QProcess, never through a shell.
+class LinuxProcesses : public Processes {
   public:
-    void playAlert() override {}
+    bool startDetached(const QString& program, const QStringList& args) override;
 };
 
 // Holds the Linux services for the length of the run and installs them.
@@ -72,6 +74,8 @@ class LinuxPlatform {
     LinuxKeySender keys_;
     LinuxTrayIcon tray_;
     LinuxSound sound_;
+    LinuxSerial serial_;
+    LinuxProcesses processes_;
 };
 
 // The key watch on the X server; see LinuxKeyboardHook.cpp.

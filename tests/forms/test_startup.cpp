@@ -77,6 +77,8 @@ TEST_F(StartUpTest, OrdinaryUserKeepsDataPrivate) {
     EXPECT_EQ(ReadBytes(privateFolder() + "Group1.dat").size(), 30 * 4784);
     EXPECT_FALSE(QFileInfo::exists(commonFolder() + "Group1.dat"));
     EXPECT_EQ(FileMode(privateFolder()), 0700);
+    // The serial port looks for its links to devices there too.
+    EXPECT_EQ(platform.serial.privateFolder, privateFolder());
 }
 
 TEST_F(StartUpTest, LaterStartIsPlacedAndWaitsMinimised) {

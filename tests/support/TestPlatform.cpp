@@ -51,9 +51,73 @@ WindowId TestWindows::idOf(QWidget* w) {
     return w ? 0x100000 + reinterpret_cast<quintptr>(w) % 0xFFFFF : 0;
 }
 
+void TestSerialPort::selectPort(int number) {
+    selected_ = number;
+    calls << QStringLiteral("select %1").arg(number);
+}
+
+SerialPort::OpenResult TestSerialPort::open() {
+    calls << QStringLiteral("open %1").arg(selected_);
+    if (open_ != 0) return OpenResult::Engaged;
+    const auto it = ports.find(selected_);
+    if (it == ports.end()) return OpenResult::Failed;
+    if (it->second.opens == OpenResult::Ok) {
+        open_ = selected_;
+        vanished_ = false;
+        input_.clear();
+        pending_.clear();
+    }
+    return it->second.opens;
+}
+
+void TestSerialPort::close() {
+    calls << QStringLiteral("close");
+    open_ = 0;
+    input_.clear();
+    pending_.clear();
+}
+
+void TestSerialPort::clearInput() {
+    calls << QStringLiteral("clear");
+    input_.clear();
+}
+
+QByteArray TestSerialPort::readAll() {
+    QByteArray all;
+    all.swap(input_);
+    return all;
+}
+
+bool TestSerialPort::write(const QByteArray& bytes) {
+    if (open_ == 0) return false;
+    Port& p = ports[open_];
+    p.written += bytes;
+    ++p.writes;
+    if (!p.answers.empty()) {
+        for (const QByteArray& piece : p.answers.front()) pending_.push_back(piece);
+        p.answers.pop_front();
+    }
+    return true;
+}
+
+bool TestSerialPort::waitForInput(int) {
+    if (open_ == 0) return false;
+    const Port& p = ports[open_];
+    if (p.vanishAfterWrites >= 0 && p.writes >= p.vanishAfterWrites) {
+        vanished_ = true;
+        close();
+        return false;
+    }
+    if (input_.isEmpty() && !pending_.empty()) {
+        input_ += pending_.front();
+        pending_.pop_front();
+    }
+    return !input_.isEmpty();
+}
+
 TestPlatform::TestPlatform() {
-    installServices(
-        {&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys, &tray, &sound});
+    installServices({&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys,
+                     &tray, &sound, &serial, &processes});
 }
 
 TestPlatform::~TestPlatform() {

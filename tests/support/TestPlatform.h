@@ -163,6 +163,63 @@ class TestSound : public Sound {
     void playAlert() override { ++alerts; }
 };
 
+// Made-up serial ports: what each COM number does is set by the test, and
+// every byte written is recorded.
+class TestSerialPort : public SerialPort {
+  public:
+    struct Port {
+        OpenResult opens = OpenResult::Ok;
+        // The answer to each write, in order: its pieces come in one per
+        // waitForInput, as the bytes of a real modem do.
+        std::deque<std::vector<QByteArray>> answers;
+        // The port goes away at the first wait after this many writes; -1 never.
+        int vanishAfterWrites = -1;
+        // Everything written to the port, across opens.
+        QByteArray written;
+        int writes = 0;
+    };
+    // A number not listed here fails to open.
+    std::map<int, Port> ports;
+    QString privateFolder;
+    // "select 3", "open 3", "clear", "close", in the order they came.
+    QStringList calls;
+
+    void setPrivateDataFolder(const QString& folder) override { privateFolder = folder; }
+    void selectPort(int number) override;
+    OpenResult open() override;
+    bool isOpen() const override { return open_ != 0; }
+    void close() override;
+    void clearInput() override;
+    qint64 bytesWaiting() const override { return input_.size(); }
+    QByteArray readAll() override;
+    bool write(const QByteArray& bytes) override;
+    bool waitForInput(int ms) override;
+    bool vanished() const override { return vanished_; }
+
+  private:
+    int selected_ = 1;
+    int open_ = 0;
+    bool vanished_ = false;
+    QByteArray input_;
+    std::deque<QByteArray> pending_;
+};
+
+struct StartedProcess {
+    QString program;
+    QStringList args;
+};
+
+class TestProcesses : public Processes {
+  public:
+    // Whether starting succeeds.
+    bool starts = true;
+    std::vector<StartedProcess> started;
+    bool startDetached(const QString& program, const QStringList& args) override {
+        started.push_back({program, args});
+        return starts;
+    }
+};
+
 // All test services, installed for the lifetime of the object.
 class TestPlatform {
   public:
@@ -180,6 +237,8 @@ class TestPlatform {
     TestKeySender keys;
     TestTrayIcon tray;
     TestSound sound;
+    TestSerialPort serial;
+    TestProcesses processes;
 };
 
 } // namespace tw
