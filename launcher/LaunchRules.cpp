@@ -1,7 +1,7 @@
 #include "launcher/LaunchRules.h"
 
-#include "storage/Folders.h"
 #include "model/Cp1252.h"
+#include "storage/Folders.h"
 
 #include <QFile>
 
