@@ -326,3 +326,30 @@ TEST_F(BoardTest, QuickHelpFollowsTheMouseAndIsNotRewrittenForTheSameKey) {
     QTest::mouseMove(window->DialButton, mid(window->DialButton));
     EXPECT_EQ(title->text(), "Dial Button");
 }
+
+TEST_F(BoardTest, TheBoardFollowsWhatAnotherCopyWritesToItsFiles) {
+    open();
+    window->WatchDataFolder();
+    // Another copy of the program, on the same data folder, fills slot 6 of
+    // group 1 and names group 2 (in column 3).
+    ContactRecord theirs = SampleContact("From elsewhere", "0123", "");
+    {
+        DataFile f = OpenDataFile(data("Group1.dat"));
+        f.write(6 * ContactRecord::kSize, theirs.toBytes());
+    }
+    GroupNameRecord named = BlankGroupName();
+    named.Name = MakeField("Renamed there");
+    {
+        DataFile f = OpenDataFile(data("Groupnames.dat"));
+        f.write(2 * GroupNameRecord::kSize, named.toBytes());
+    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return board().slot(2, 6).caption == "From elsewhere"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return board().head(3).caption == "Renamed there"; }, 5000));
+    EXPECT_EQ(window->Pal(2, 6)->text(), "From elsewhere");
+
+    // Whatever the change, a board unlike its files is loaded again.
+    board().slot(1, 0).caption = "Only on the board";
+    window->DataFolder_Changed();
+    EXPECT_EQ(board().slot(1, 0).caption, "");
+}

@@ -557,3 +557,35 @@ TEST_F(EditorTest, CharactersTheFilesCannotHoldAreRefusedWhenTypedAndLeftOutWhen
     EXPECT_EQ(FieldText(stored.Number), "555  01");
     EXPECT_EQ(notesOf(1, 4), EncodeCp1252("énAnn  Lee Zoë—ok"));
 }
+
+TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
+    put(1, 4, SampleContact("Ann", "555", ""));
+    notes(1, 4, "old notes");
+    auto e = edit();
+    e->NotesBox()->setPlainText(QString(5000, 'x') + "\ntyped with care");
+    {
+        // The disk fills up: the save fails at its first write.
+        const FileSizeLimit diskFull(100);
+        QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+        QTest::keyClick(e->NotesBox(), Qt::Key_Escape);
+    }
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(app().EditorOpen, 1);
+    EXPECT_TRUE(e->NotesBox()->toPlainText().endsWith("typed with care"));
+    ASSERT_EQ(platform.dialogs.messages.size(), 2u);
+    const ShownMessage& m = platform.dialogs.messages[0];
+    EXPECT_TRUE(m.text.contains(data("Group1.4"))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QString::fromLocal8Bit(strerror(EFBIG))));
+    EXPECT_FALSE(m.text.contains("Windows"));
+    EXPECT_EQ(m.title, app().AppTitle);
+    EXPECT_GE(platform.sound.alerts, 2);
+    // Record and notes are both as they were.
+    EXPECT_EQ(notesOf(1, 4), "old notes");
+    EXPECT_EQ(FieldText(ContactRecord::fromBytes(record(1, 4), BlankContact()).Name), "Ann");
+
+    // With room again, the same click saves both and closes.
+    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(app().EditorOpen, 0);
+    EXPECT_TRUE(notesOf(1, 4).endsWith("typed with care"));
+}
