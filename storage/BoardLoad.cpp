@@ -13,6 +13,7 @@ namespace tw {
 void SelectDataFolder() {
     AppState& a = app();
     a.DataFolder = a.Settings.DataLocation == 1 ? a.CommonDataFolder : a.PrivateDataFolder;
+    RemoveStaleFreshFiles(a.DataFolder);
     if (const std::optional<GroupMove> moved = FinishGroupMove(a.DataFolder)) {
         // The columns follow the group to its new number, as the picker
         // would have done.

@@ -3,7 +3,10 @@
 #include "model/AppState.h"
 #include "platform/Platform.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +209,14 @@ int FreshFile::commit() {
     path_.clear();
     SyncFolder(folder_);
     return 0;
+}
+
+void RemoveStaleFreshFiles(const QString& folder) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-24 * 3600);
+    const QDir dir(folder);
+    for (const QFileInfo& f :
+         dir.entryInfoList({QStringLiteral(".tw-*")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (!f.isSymLink() && f.lastModified().toUTC() < before) DeleteDataFile(f.filePath());
 }
 
 int ReplaceFile(const QString& target, const QByteArray& bytes) {

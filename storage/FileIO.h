@@ -80,6 +80,10 @@ class FreshFile {
     int err_ = 0;
 };
 
+// Removes the files of FreshFiles that a crash left in `folder`, once they
+// are older than any save still running can be.
+void RemoveStaleFreshFiles(const QString& folder);
+
 // Replaces the file at `target` with `bytes` through a FreshFile; 0 or errno.
 int ReplaceFile(const QString& target, const QByteArray& bytes);
 

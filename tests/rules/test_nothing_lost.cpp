@@ -12,6 +12,7 @@
 #include "storage/Settings.h"
 #include "support/Fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -323,4 +324,18 @@ TEST_F(NothingLostTest, TwoWritersOfOneNotesFileNeverMixTheirBytes) {
     EXPECT_EQ(b.commit(), 0);
     EXPECT_EQ(ReadBytes(path), theirs);
     EXPECT_TRUE(hiddenFiles().isEmpty());
+}
+
+TEST_F(NothingLostTest, LeftoversOfACrashedSaveGoAwayOnceNoSaveCanStillOwnThem) {
+    const QString old = data(".tw-Group0.1.AbCdEf"), recent = data(".tw-Group0.2.GhIjKl");
+    WriteBytes(old, "half written");
+    WriteBytes(recent, "being written");
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    f.close();
+    SelectDataFolder();
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(recent));
 }

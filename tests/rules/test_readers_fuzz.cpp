@@ -27,10 +27,18 @@ class ReadersFuzz : public DataTest {
         std::uniform_int_distribution<int> pick(0, 5);
         qsizetype n = 0;
         switch (pick(rng)) {
-        case 0: n = 0; break;
-        case 1: n = std::uniform_int_distribution<qsizetype>(1, size - 1)(rng); break;
-        case 2: n = size; break;
-        default: n = size + std::uniform_int_distribution<qsizetype>(1, size)(rng); break;
+        case 0:
+            n = 0;
+            break;
+        case 1:
+            n = std::uniform_int_distribution<qsizetype>(1, size - 1)(rng);
+            break;
+        case 2:
+            n = size;
+            break;
+        default:
+            n = size + std::uniform_int_distribution<qsizetype>(1, size)(rng);
+            break;
         }
         QByteArray b(n, '\0');
         const bool mutate = !real.isEmpty() && pick(rng) < 3;
