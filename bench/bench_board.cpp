@@ -1,5 +1,6 @@
-// The board's hot paths: the hover display of a slot whose notes file is
-// 64 KiB (read whole every time the mouse enters the slot), and LoadBoard.
+// The board's hot paths: the hover display of a slot with a large notes file
+// (read up to what the pane shows every time the mouse enters the slot), and
+// LoadBoard.
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "rules/BoardActions.h"
@@ -23,7 +24,7 @@ struct Data {
     TestPlatform platform;
     QTemporaryDir dir;
     qsizetype shownNotes = 0;
-    Data() {
+    explicit Data(qsizetype notesBytes = 64 * 1024) {
         ResetAppState();
         ResetBoard();
         AppState& a = app();
@@ -42,12 +43,12 @@ struct Data {
             }
         }
         QByteArray notes;
-        while (notes.size() < 64 * 1024) notes += "A line of notes about this contact.\r\n";
-        notes.truncate(64 * 1024);
+        while (notes.size() < notesBytes) notes += "A line of notes about this contact.\r\n";
+        notes.truncate(notesBytes);
         QFile f(NotesFilePath(app().DataFolder, 0, 0));
         f.open(QIODevice::WriteOnly);
         f.write(notes);
-        shownNotes = NotesFromFile(notes).size();
+        shownNotes = NotesFromFile(notes.left(kNotesPreviewBytes)).size();
         f.close();
         LoadBoard();
     }
@@ -57,17 +58,19 @@ struct Data {
     }
 };
 
-void BM_HoverSlotWith64KiBNotes(benchmark::State& state) {
-    Data d;
+// The hover display over notes of 64 KiB and of 100 MiB: the pane reads only
+// the start it can show, so both cost the same.
+void BM_HoverSlot(benchmark::State& state) {
+    Data d(qsizetype(state.range(0)));
     for (auto _ : state) {
         // Entering the slot afresh each time, as the mouse coming from another
         // slot does.
         board().PointedSlot = {};
         benchmark::DoNotOptimize(HoverBoardSlot(1, 0));
     }
-    if (board().CNote.size() != d.shownNotes) state.SkipWithError("notes not shown whole");
+    if (board().CNote.size() != d.shownNotes) state.SkipWithError("notes not shown");
 }
-BENCHMARK(BM_HoverSlotWith64KiBNotes);
+BENCHMARK(BM_HoverSlot)->Arg(64 << 10)->Arg(100 << 20);
 
 void BM_LoadBoard(benchmark::State& state) {
     Data d;
