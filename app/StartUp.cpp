@@ -40,6 +40,8 @@ std::unique_ptr<Edit> Main() {
     LoadSettings();
 
     a.IsAdministrator = AdministratorProbe();
+    if (SharedDataFolderMissing())
+        services().dialogs->message(SharedDataMissingText(), a.AppTitle, MessageIcon::Exclamation);
     if (!a.IsAdministrator) {
         a.Settings.DataLocation = 0;
         SaveSettings();

@@ -32,6 +32,13 @@ class Environment {
     virtual QString programFolder() const = 0;
     // The system configuration folder, with or without a trailing "/".
     virtual QString windowsFolder() const = 0;
+    // The data folder shared by the administrators of an installed program
+    // (a folder under /var/lib that the package makes); empty when the
+    // program runs from where it was built and keeps it beside itself.
+    virtual QString sharedDataFolder() const = 0;
+    // The folder of the launcher lnch2: beside the program, or where the
+    // package installs helper programs.
+    virtual QString launcherFolder() const = 0;
     // A shell folder by id (only 26, the user's application data, is used):
     // the path without a trailing "/", or "<bad>" when it cannot be named.
     virtual QString specialFolder(int id) const = 0;
@@ -41,8 +48,10 @@ class Environment {
     // Login name of the effective user; empty when unknown.
     virtual QString userName() const = 0;
     virtual OsVersion osVersion() const = 0;
-    // True when the user may write to the system configuration folder. Must
-    // not create, change or delete anything to find out.
+    // True when the user may write to the system configuration folder, or,
+    // for an installed program, to the shared data folder: the user is one of
+    // the administrators. Must not create, change or delete anything to find
+    // out.
     virtual bool mayWriteSystemFolder() const = 0;
     // Makes an existing file of the user's writable by its owner (never a
     // link's target, never another user's file); failures are ignored.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,9 +66,39 @@ int OpenNoFollow(const QString& path, int flags, int mode) {
     return fd;
 }
 
+namespace {
+
+// The mode of a new data file: in a folder shared by a group (setgid, as the
+// shared data folder is) the whole group may read and write it, whatever the
+// umask; elsewhere the umask decides as usual.
+std::optional<mode_t> SharedFileMode(const QString& path) {
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    struct stat st {};
+    if (::stat(Native(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), &st) == 0 &&
+        (st.st_mode & S_ISGID) != 0)
+        return mode_t(0660);
+    return std::nullopt;
+}
+
+int OpenOrCreate(const QString& path) {
+    for (;;) {
+        int fd = OpenNoFollow(path, O_RDWR, 0);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        const std::optional<mode_t> shared = SharedFileMode(path);
+        fd = OpenNoFollow(path, O_RDWR | O_CREAT | O_EXCL, shared ? int(*shared) : 0644);
+        if (fd >= 0) {
+            if (shared) ::fchmod(fd, *shared);
+            return fd;
+        }
+        if (errno != EEXIST) return fd; // else another writer made it just now
+    }
+}
+
+} // namespace
+
 DataFile OpenDataFile(const QString& path) {
     if (FileExists(path)) services().env->setNormalAttributes(path);
-    int fd = OpenNoFollow(path, O_RDWR | O_CREAT, 0644);
+    int fd = OpenOrCreate(path);
     if (fd < 0) {
         int err = errno;
         if (IsAccessError(err) || err == ELOOP) EndWithMessage(OpenFailureText(path, err));
@@ -181,7 +212,8 @@ FreshFile::FreshFile(const QString& target) : target_(target) {
     path_ = name;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd_, 0644 & ~mask);
+    const std::optional<mode_t> shared = SharedFileMode(target);
+    ::fchmod(fd_, shared ? *shared : 0644 & ~mask);
 }
 
 FreshFile::~FreshFile() {

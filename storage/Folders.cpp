@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "storage/FileIO.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace tw {
@@ -25,8 +26,14 @@ void ResolveFolders() {
 
     a.ProgramFolder = WithSlash(env.programFolder());
     a.WindowsFolder = WithSlash(env.windowsFolder());
-    a.CommonDataFolder = a.ProgramFolder + QStringLiteral("Data/");
-    MakeFolder(a.CommonDataFolder, kCommonMode);
+    const QString shared = env.sharedDataFolder();
+    if (shared.isEmpty()) {
+        a.CommonDataFolder = a.ProgramFolder + QStringLiteral("Data/");
+        MakeFolder(a.CommonDataFolder, kCommonMode);
+    } else {
+        // Installed: the package made the folder, for the administrators.
+        a.CommonDataFolder = WithSlash(shared);
+    }
     a.UserName = env.userName();
 
     QString folder = SpecialFolder(kAppDataFolderId, 0);
@@ -72,6 +79,18 @@ bool VersionGateAllowsStart() {
 
 bool AdministratorProbe() {
     return services().env->mayWriteSystemFolder();
+}
+
+bool SharedDataFolderMissing() {
+    const AppState& a = app();
+    return a.Settings.DataLocation == 1 && !QFileInfo(a.CommonDataFolder).isDir();
+}
+
+QString SharedDataMissingText() {
+    return QStringLiteral(" The shared data folder %1 cannot be found, so your private data is "
+                          "shown.   \r\n\r\nChoose the shared data again in the options once "
+                          "the folder is back. ")
+        .arg(app().CommonDataFolder);
 }
 
 } // namespace tw

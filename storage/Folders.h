@@ -2,6 +2,8 @@
 // what the system lets the program do.
 #pragma once
 
+#include <QString>
+
 namespace tw {
 
 // The two levels of PrivateDataFolder below the user's application-data
@@ -19,7 +21,13 @@ void ResolveFolders();
 // major version is above 5.
 bool VersionGateAllowsStart();
 
-// True when the user may write to the system configuration folder.
+// True when the user is one of the administrators (see
+// Environment::mayWriteSystemFolder).
 bool AdministratorProbe();
+
+// True when the settings choose the shared data but its folder is gone; the
+// text that tells the user.
+bool SharedDataFolderMissing();
+QString SharedDataMissingText();
 
 } // namespace tw

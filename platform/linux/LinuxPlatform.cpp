@@ -41,6 +41,28 @@ QString LinuxEnvironment::windowsFolder() const {
     return QStringLiteral("/etc/");
 }
 
+namespace {
+
+// True when the program runs from the folder it is installed in.
+bool Installed() {
+    static const bool installed = [] {
+        const QString here = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+        const QString bin = QFileInfo(QStringLiteral(TW_INSTALL_BINDIR)).canonicalFilePath();
+        return !here.isEmpty() && here == bin;
+    }();
+    return installed;
+}
+
+} // namespace
+
+QString LinuxEnvironment::sharedDataFolder() const {
+    return Installed() ? QStringLiteral(TW_SHARED_DATA_DIR "/") : QString();
+}
+
+QString LinuxEnvironment::launcherFolder() const {
+    return Installed() ? QStringLiteral(TW_LAUNCHER_DIR "/") : programFolder() + QLatin1Char('/');
+}
+
 QString LinuxEnvironment::specialFolder(int id) const {
     if (id != 26) return QStringLiteral("<bad>");
     const QString folder = LinuxUserDataFolder();
@@ -69,7 +91,9 @@ OsVersion LinuxEnvironment::osVersion() const {
 }
 
 bool LinuxEnvironment::mayWriteSystemFolder() const {
-    return ::faccessat(AT_FDCWD, "/etc", W_OK, AT_EACCESS) == 0;
+    const QByteArray folder =
+        Installed() ? QByteArrayLiteral(TW_SHARED_DATA_DIR) : QByteArrayLiteral("/etc");
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 void LinuxEnvironment::setNormalAttributes(const QString& path) const {

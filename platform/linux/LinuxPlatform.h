@@ -15,6 +15,8 @@ class LinuxEnvironment : public Environment {
   public:
     QString programFolder() const override;
     QString windowsFolder() const override;
+    QString sharedDataFolder() const override;
+    QString launcherFolder() const override;
     QString specialFolder(int id) const override;
     QString homesFolder() const override;
     QString userName() const override;

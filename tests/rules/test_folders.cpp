@@ -108,3 +108,50 @@ TEST_F(FoldersTest, AdministratorProbeAsksThePlatform) {
     platform.env.admin = false;
     EXPECT_FALSE(AdministratorProbe());
 }
+
+TEST_F(FoldersTest, AnInstalledProgramSharesItsDataInTheFolderThePackageMade) {
+    struct Case {
+        const char* what;
+        bool installed;
+        bool folderExists;
+        QString common;
+        bool missing;
+    } cases[] = {
+        {"from the build tree", false, false, root + "prog/Data/", false},
+        {"installed", true, true, root + "var/lib/tarnwick-contacts/", false},
+        {"installed, folder removed", true, false, root + "var/lib/tarnwick-contacts/", true},
+    };
+    for (const Case& c : cases) {
+        QDir(root + "var").removeRecursively();
+        QDir(root + "prog/Data").removeRecursively();
+        platform.env.shared = c.installed ? root + "var/lib/tarnwick-contacts" : QString();
+        if (c.folderExists) QDir().mkpath(root + "var/lib/tarnwick-contacts");
+        ResolveFolders();
+        app().Settings.DataLocation = 1;
+        EXPECT_EQ(app().CommonDataFolder, c.common) << c.what;
+        // Only the folder beside a program in its build tree is made here.
+        EXPECT_EQ(QFileInfo(root + "prog/Data").isDir(), !c.installed) << c.what;
+        EXPECT_EQ(SharedDataFolderMissing(), c.missing) << c.what;
+        if (c.missing) {
+            EXPECT_TRUE(SharedDataMissingText().contains(c.common)) << c.what;
+        }
+        app().Settings.DataLocation = 0;
+        EXPECT_FALSE(SharedDataFolderMissing()) << c.what;
+    }
+}
+
+TEST_F(FoldersTest, FilesMadeInASharedFolderStayWritableByTheWholeGroup) {
+    // The shared folder is setgid; the umask of whoever saves first must not
+    // keep the other administrators from changing the file.
+    const QString shared = root + "shared/";
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 02770);
+    const mode_t old = ::umask(077);
+    { OpenDataFile(shared + "Group0.dat"); }
+    EXPECT_EQ(ReplaceFile(shared + "Group0.3", "notes"), 0);
+    { OpenDataFile(data("Group0.dat")); }
+    ::umask(old);
+    EXPECT_EQ(FileMode(shared + "Group0.dat"), 0660);
+    EXPECT_EQ(FileMode(shared + "Group0.3"), 0660);
+    EXPECT_EQ(FileMode(data("Group0.dat")), 0600); // a private folder: the umask decides
+}

@@ -23,6 +23,8 @@ class TestEnvironment : public Environment {
   public:
     QString program = QStringLiteral("/tmp/");
     QString windows = QStringLiteral("/etc/");
+    QString shared;
+    QString launcher;
     QString appData = QStringLiteral("<bad>");
     QString homes = QStringLiteral("/nonexistent/");
     QString user;
@@ -31,6 +33,8 @@ class TestEnvironment : public Environment {
 
     QString programFolder() const override { return program; }
     QString windowsFolder() const override { return windows; }
+    QString sharedDataFolder() const override { return shared; }
+    QString launcherFolder() const override { return launcher.isEmpty() ? program : launcher; }
     QString specialFolder(int id) const override {
         return id == 26 ? appData : QStringLiteral("<bad>");
     }
