@@ -272,20 +272,14 @@ std::optional<MouseArgs> MouseArgsOf(QEvent* e) {
 }
 
 QIcon AppIcon() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x30, 0x60, 0xB0));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(1, 1, 30, 30, 6, 6);
-    p.setBrush(Qt::white);
-    // A telephone handset across a card.
-    p.drawRoundedRect(6, 9, 20, 6, 3, 3);
-    p.drawRect(9, 14, 4, 5);
-    p.drawRect(19, 14, 4, 5);
-    p.drawRoundedRect(7, 18, 18, 8, 2, 2);
-    return QIcon(pm);
+    static const QIcon icon = [] {
+        QIcon i;
+        for (int size : {16, 32, 48, 64, 128})
+            i.addFile(QStringLiteral(":/icons/tarnwick-contacts-%1.png").arg(size),
+                      QSize(size, size));
+        return i;
+    }();
+    return icon;
 }
 
 } // namespace tw
