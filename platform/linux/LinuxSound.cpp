@@ -4,23 +4,30 @@
 
 namespace tw {
 
-LinuxSound::~LinuxSound() {
-    if (context_) ca_context_destroy(context_);
+namespace {
+
+// One context for the whole run, never destroyed: destroying it unloads the
+// sound driver while its thread may still be playing the last sound, which
+// crashes now and then. The system takes it back when the program ends.
+ca_context* Context() {
+    static ca_context* const context = [] {
+        ca_context* c = nullptr;
+        if (ca_context_create(&c) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
+        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "Tarnwick Contacts",
+                                CA_PROP_APPLICATION_ID, "tarnwick-contacts", nullptr);
+        return c;
+    }();
+    return context;
 }
 
+} // namespace
+
 void LinuxSound::playAlert() {
-    if (!context_) {
-        if (ca_context_create(&context_) != CA_SUCCESS) {
-            context_ = nullptr;
-            return;
-        }
-        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Tarnwick Contacts",
-                                CA_PROP_APPLICATION_ID, "tarnwick-contacts", nullptr);
-    }
     // libcanberra opens the sound device anew for each sound, so a device
     // that appears later is used from then on.
-    ca_context_play(context_, 0, CA_PROP_EVENT_ID, "dialog-information", CA_PROP_EVENT_DESCRIPTION,
-                    "Alert", nullptr);
+    if (ca_context* c = Context())
+        ca_context_play(c, 0, CA_PROP_EVENT_ID, "dialog-information", CA_PROP_EVENT_DESCRIPTION,
+                        "Alert", nullptr);
 }
 
 } // namespace tw
