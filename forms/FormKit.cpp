@@ -1,5 +1,6 @@
 #include "forms/FormKit.h"
 
+#include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "model/AppState.h"
 #include "model/Cp1252.h"
@@ -269,6 +270,21 @@ std::optional<MouseArgs> MouseArgsOf(QEvent* e) {
         ButtonBits(type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
     return MouseArgs{type, button, TwX(m->position().x()), TwY(m->position().y()),
                      m->position().toPoint()};
+}
+
+void OnMouseUp(QWidget* w, std::function<void(int button)> handler) {
+    auto* tap = new EventTap(
+        [w, handler = std::move(handler)](QObject*, QEvent* e) {
+            const std::optional<MouseArgs> m = MouseArgsOf(e);
+            if (m && m->type == QEvent::MouseButtonRelease && w->rect().contains(m->pixels)) {
+                const int button = m->button;
+                QMetaObject::invokeMethod(
+                    w, [handler, button] { handler(button); }, Qt::QueuedConnection);
+            }
+            return false;
+        },
+        w);
+    w->installEventFilter(tap);
 }
 
 QIcon AppIcon() {

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -93,5 +94,9 @@ struct MouseArgs {
 // The handlers' view of e; nothing for events other than a press, a move or a
 // release.
 std::optional<MouseArgs> MouseArgsOf(QEvent* e);
+
+// Calls handler(button) after any mouse button is released over w (the
+// MouseUp event of a button), once the release itself has been handled.
+void OnMouseUp(QWidget* w, std::function<void(int button)> handler);
 
 } // namespace tw

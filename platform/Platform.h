@@ -198,6 +198,9 @@ class SerialPort {
     virtual void setPrivateDataFolder(const QString& folder) = 0;
     // Chooses COM `number` (1 to 16) for the next open.
     virtual void selectPort(int number) = 0;
+    // The device that COM `number` means on this machine ("/dev/ttyACM0"),
+    // for the user to see; empty when there is none.
+    virtual QString describePort(int number) const = 0;
     virtual OpenResult open() = 0;
     virtual bool isOpen() const = 0;
     // Closes the port; bytes written before still go out.

@@ -103,6 +103,47 @@ const Table& EditorTable() {
     return t;
 }
 
+const Table& OptionsTable() {
+    static const Table t = {
+        {"do",
+         {"Contact Data Location",
+          "Each Windows user has his own private contact data which no other user can access." + P +
+              "Users with administrator privileges also have access to a common set of contact "
+              "data." +
+              P +
+              "The common data is shared only by administrator users. It is not available to "
+              "limited users."}},
+        {"modem",
+         {"Telephone Modem Com Port",
+          "If you have one telephone line connected to your PC, leave auto-find selected." + P +
+              "If you have more than one line, auto-find will dial out on the modem connected to "
+              "the lowest com port number. " +
+              P +
+              "If that is not the modem you want to dial out on, select the com port for the "
+              "modem you want to use."}},
+        {"functionframe",
+         {"Function Key Activation", "You can activate the program by function key." + P +
+                                         "Choose a key that you do not regularly use in other "
+                                         "programs."}},
+        {"topoption",
+         {"Screen Edge Button",
+          "When you want to use the program, you can bring it to the foreground by clicking its "
+          "icon in the task bar or by using the Windows keys Alt+Tab." +
+              P +
+              "For a faster method, select one or more of these buttons and an activation button "
+              "will appear under the mouse whenever you touch the selected screen edge(s)." +
+              L}},
+        {"frame5",
+         {"Auto-Minimize", "Select this option to have the program minimize automatically "
+                           "whenever you dial a number or start an email from the main window."}},
+        {"frame11",
+         {"Quick help", "When quick help is turned off, the help area on the main window becomes "
+                        "an easy hit minimize button."}},
+        {"helpframe", {"Quick Help", "Shows help for the item that the mouse is over."}},
+    };
+    return t;
+}
+
 std::optional<HelpText> Find(const Table& t, const QString& key) {
     auto it = t.find(key);
     if (it == t.end()) return std::nullopt;
@@ -116,6 +157,10 @@ std::optional<HelpText> MainHelpText(const QString& key) {
 }
 std::optional<HelpText> EditorHelpText(const QString& key) {
     return Find(EditorTable(), key);
+}
+
+std::optional<HelpText> OptionsHelpText(const QString& key) {
+    return Find(OptionsTable(), key);
 }
 
 std::optional<HelpText> QuickHelpState::take(const QString& key,

@@ -16,6 +16,7 @@ struct HelpText {
 // that is not in the table.
 std::optional<HelpText> MainHelpText(const QString& key);
 std::optional<HelpText> EditorHelpText(const QString& key);
+std::optional<HelpText> OptionsHelpText(const QString& key);
 
 // The panel's memory of the key it handled last: a key is handled once, and
 // again only after another key came in between.

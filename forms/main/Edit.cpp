@@ -34,6 +34,7 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     build();
     board().view = this;
     connectServices();
+    connectPanelButtons();
     connectBoard();
 }
 

@@ -103,6 +103,10 @@ class Edit : public QWidget, public BoardView {
     void QHelp(const QString& key);
     // The "Copy" item of the slot menu; the contact clipboard comes later.
     void Copy_Click() {}
+    // The dialogs of the right-hand panel (PanelButtons.cpp).
+    void OptionsBtn_MouseUp();
+    void connectPanelButtons();
+
     // Opens the contact editor for slot index of column, filled from its files.
     void OpenEditor(int column, int index);
 

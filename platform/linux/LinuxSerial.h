@@ -45,6 +45,7 @@ class LinuxSerial : public SerialPort {
     // The device of COM `number`, with links followed to the device itself;
     // empty when there is none. A link that leads nowhere gives its own path.
     QString devicePath(int number) const;
+    QString describePort(int number) const override { return devicePath(number); }
 
   private:
     void onError(QSerialPort::SerialPortError error);

@@ -190,6 +190,12 @@ class TestSerialPort : public SerialPort {
 
     void setPrivateDataFolder(const QString& folder) override { privateFolder = folder; }
     void selectPort(int number) override;
+    // What describePort answers, by number.
+    std::map<int, QString> devices;
+    QString describePort(int number) const override {
+        auto it = devices.find(number);
+        return it == devices.end() ? QString() : it->second;
+    }
     OpenResult open() override;
     bool isOpen() const override { return open_ != 0; }
     void close() override;

@@ -1,0 +1,206 @@
+// The options dialog: loading from the settings, every click stored in
+// "Dial.ini" and applied at once, its quick help, and the about box.
+#include "BoardFixture.h"
+#include "forms/options/SettingsForm.h"
+#include "storage/DataPaths.h"
+#include "storage/Settings.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+class OptionsTest : public BoardTest {
+  protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        app().PrivateDataFolder = data("");
+        app().CommonDataFolder = root + "prog/Data/";
+        QDir().mkpath(app().CommonDataFolder);
+        app().UserName = "ann";
+        app().IsAdministrator = true;
+        open();
+    }
+    std::unique_ptr<SettingsForm> form() {
+        auto f = std::make_unique<SettingsForm>(window.get(),
+                                                [this](bool on) { window->ShowHelpPanel(on); });
+        f->show();
+        QTest::mouseMove(f->OKBtn, QPoint(1, 1)); // priming move
+        return f;
+    }
+    static void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(w, button, {}, w->rect().center());
+        QCoreApplication::processEvents();
+    }
+    SettingsRecord stored() { return SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))); }
+};
+
+} // namespace
+
+TEST_F(OptionsTest, LoadsEveryRowAsStored) {
+    SettingsRecord& s = app().Settings;
+    s.HelpOff = 1;
+    s.AutoMinimize = 1;
+    s.FunctionKey = 7;
+    s.EdgeTop = 1;
+    s.EdgeRight = 1;
+    s.DataLocation = 0;
+    s.ModemPort = 3;
+    platform.serial.devices[3] = "/dev/ttyACM0";
+    auto f = form();
+    EXPECT_TRUE(f->HelpOnOff[1]->isChecked());
+    EXPECT_TRUE(f->AutoMinimizeOption[1]->isChecked());
+    EXPECT_TRUE(f->FunctionOption[7]->isChecked());
+    EXPECT_EQ(f->FunctionOption[7]->text(), "F7");
+    EXPECT_TRUE(f->TopOption->isChecked());
+    EXPECT_TRUE(f->RightOption->isChecked());
+    EXPECT_FALSE(f->LeftOption->isChecked());
+    EXPECT_FALSE(f->BottomOption->isChecked());
+    EXPECT_TRUE(f->DataOption[0]->isChecked());
+    EXPECT_EQ(f->DataOption[0]->text(), "ann's Private Data");
+    EXPECT_TRUE(f->DataOption[1]->isEnabled());
+    EXPECT_TRUE(f->ModemOption[3]->isChecked());
+    EXPECT_EQ(f->ModemOption[3]->toolTip(), "/dev/ttyACM0");
+    EXPECT_EQ(f->ModemOption[4]->toolTip(), "No device");
+    EXPECT_EQ(f->windowTitle(), " Options");
+    EXPECT_EQ(f->EdgeFrame->title(), "Actvation - By Screen Edge Button");
+    EXPECT_EQ(f->HelponoffText->text(), "Quick Help......................................");
+    // The panel stays empty until the mouse reaches a control with help.
+    EXPECT_EQ(f->HelpLabel[0]->text(), "");
+    EXPECT_EQ(f->HelpLabel[1]->text(), "");
+
+    app().IsAdministrator = false;
+    auto limited = form();
+    EXPECT_FALSE(limited->DataOption[1]->isEnabled());
+}
+
+TEST_F(OptionsTest, EveryClickIsStoredAndAppliedAtOnce) {
+    auto f = form();
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> control;
+        std::function<int(const SettingsRecord&)> field;
+        int value;
+        std::function<void()> effect;
+    } cases[] = {
+        {"quick help off", [&] { return f->HelpOnOff[1]; },
+         [](const SettingsRecord& s) { return int(s.HelpOff); }, 1,
+         [&] {
+             EXPECT_FALSE(window->Helpframe->isVisible());
+             EXPECT_TRUE(window->MinimizeBtn->isVisible());
+         }},
+        {"quick help on", [&] { return f->HelpOnOff[0]; },
+         [](const SettingsRecord& s) { return int(s.HelpOff); }, 0,
+         [&] {
+             EXPECT_TRUE(window->Helpframe->isVisible());
+             EXPECT_FALSE(window->MinimizeBtn->isVisible());
+         }},
+        {"minimize after dialing", [&] { return f->AutoMinimizeOption[1]; },
+         [](const SettingsRecord& s) { return int(s.AutoMinimize); }, 1, [] {}},
+        {"F5", [&] { return f->FunctionOption[5]; },
+         [](const SettingsRecord& s) { return int(s.FunctionKey); }, 5,
+         [&] {
+             QStringList expected{"mode 2"};
+             for (int k = 113; k <= 124; ++k) expected << QStringLiteral("clear %1").arg(k);
+             expected << "key 116";
+             EXPECT_EQ(platform.hook.ops, expected);
+         }},
+        {"no key", [&] { return f->FunctionOption[1]; },
+         [](const SettingsRecord& s) { return int(s.FunctionKey); }, 1,
+         [&] { EXPECT_EQ(platform.hook.ops, QStringList{"mode 0"}); }},
+        {"bottom edge", [&] { return f->BottomOption; },
+         [](const SettingsRecord& s) { return int(s.EdgeBottom); }, 1, [] {}},
+        {"com 3", [&] { return f->ModemOption[3]; },
+         [](const SettingsRecord& s) { return int(s.ModemPort); }, 3, [] {}},
+        {"auto-find", [&] { return f->ModemOption[0]; },
+         [](const SettingsRecord& s) { return int(s.ModemPort); }, 0, [] {}},
+    };
+    for (const Case& c : cases) {
+        platform.hook.ops.clear();
+        // Any mouse button selects an option, the right one too.
+        click(c.control(), c.what == std::string("com 3") ? Qt::RightButton : Qt::LeftButton);
+        EXPECT_EQ(c.field(app().Settings), c.value) << c.what;
+        EXPECT_EQ(c.field(stored()), c.value) << c.what;
+        c.effect();
+    }
+    // A second click on the box takes the edge off again.
+    click(f->BottomOption);
+    EXPECT_EQ(stored().EdgeBottom, 0);
+}
+
+TEST_F(OptionsTest, TheDataLocationReloadsTheSameGroupsFromTheOtherFolder) {
+    put(0, 3, SampleContact("Private Ann", "1", ""));
+    ContactRecord shared = SampleContact("Shared Bo", "2", "");
+    WriteContact(app().CommonDataFolder, 0, 3, shared);
+    LoadBoard();
+    ASSERT_EQ(board().slot(1, 3).caption, "Private Ann");
+    auto f = form();
+    click(f->DataOption[1]);
+    EXPECT_EQ(stored().DataLocation, 1);
+    EXPECT_EQ(app().DataFolder, app().CommonDataFolder);
+    EXPECT_EQ(board().slot(1, 3).caption, "Shared Bo");
+    EXPECT_EQ(window->Pal(1, 3)->text(), "Shared Bo");
+    EXPECT_EQ(app().Settings.Column1Group, 0);
+    // The settings file stays in the private folder.
+    EXPECT_FALSE(QFileInfo::exists(app().CommonDataFolder + "Dial.ini"));
+    click(f->DataOption[0]);
+    EXPECT_EQ(board().slot(1, 3).caption, "Private Ann");
+}
+
+TEST_F(OptionsTest, TheHelpPanelFollowsTheRowsAndKeepsItsKey) {
+    // The offscreen screen is small: the pointer would find the main window
+    // where it overlaps the dialog.
+    window->hide();
+    auto f = form();
+    QTest::mouseMove(f->TopOption, QPoint(3, 3));
+    EXPECT_EQ(f->HelpLabel[0]->text(), "Screen Edge Button");
+    f->HelpLabel[0]->setText("untouched");
+    QTest::mouseMove(f->BottomOption, QPoint(3, 3)); // the same key
+    EXPECT_EQ(f->HelpLabel[0]->text(), "untouched");
+    QTest::mouseMove(f->ModemOption[1], QPoint(3, 3));
+    EXPECT_EQ(f->HelpLabel[0]->text(), "Telephone Modem Com Port");
+    EXPECT_TRUE(f->HelpLabel[1]->text().contains("lowest com port number. \r\n\r\nIf that"));
+    QTest::mouseMove(f->HelponoffText, QPoint(3, 3));
+    EXPECT_EQ(f->HelpLabel[0]->text(), "Quick help");
+    QTest::mouseMove(f->HelpFrame, QPoint(3, 3));
+    EXPECT_EQ(f->HelpLabel[0]->text(), "Quick Help");
+    // With Shift held the data options leave the panel as it is.
+    QMouseEvent shifted(QEvent::MouseMove, QPointF(3, 3),
+                        f->DataOption[0]->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    QCoreApplication::sendEvent(f->DataOption[0], &shifted);
+    EXPECT_EQ(f->HelpLabel[0]->text(), "Quick Help");
+    QTest::mouseMove(f->DataOption[1], QPoint(4, 4));
+    EXPECT_EQ(f->HelpLabel[0]->text(), "Contact Data Location");
+    // The close button has no help.
+    QTest::mouseMove(f->OKBtn, QPoint(3, 3));
+    EXPECT_EQ(f->HelpLabel[0]->text(), "Contact Data Location");
+}
+
+TEST_F(OptionsTest, EscapeAndCloseEndTheDialogAndKeepEveryChange) {
+    for (const char* how : {"Escape", "Close"}) {
+        auto f = form();
+        click(f->ModemOption[5]);
+        if (std::string(how) == "Escape")
+            QTest::keyClick(f.get(), Qt::Key_Escape);
+        else
+            click(f->OKBtn);
+        EXPECT_FALSE(f->isVisible()) << how;
+        EXPECT_EQ(stored().ModemPort, 5) << how;
+    }
+}
+
+TEST_F(OptionsTest, TheOptionsButtonOpensTheDialog) {
+    bool opened = false;
+    platform.dialogs.scripts.push_back([&](QDialog& d) {
+        opened = dynamic_cast<SettingsForm*>(&d) != nullptr;
+        return 0;
+    });
+    click(window->OptionsBtn);
+    EXPECT_TRUE(opened);
+}
