@@ -31,6 +31,7 @@ QPushButton* OptionButton(QWidget* parent, const QString& name, const QString& t
     b->setObjectName(name);
     b->setCheckable(true);
     b->setAutoDefault(false);
+    b->setFont(QFont()); // not the bold of a frame's caption
     b->setFocusPolicy(Qt::ClickFocus);
     PlaceTwips(b, twips);
     group->addButton(b, id);
@@ -106,7 +107,7 @@ void SettingsForm::build() {
     const auto edge = [this](const char* name, const char* text, int left) {
         auto* box = new QCheckBox(QString::fromLatin1(text), EdgeFrame);
         box->setObjectName(QLatin1String(name));
-        box->setFont(font());
+        box->setFont(QFont());
         box->setCursor(Qt::PointingHandCursor);
         box->setFocusPolicy(Qt::ClickFocus);
         SetColors(box, kOptionsBack, kBlack);
