@@ -28,6 +28,21 @@ bool JobFileComplete(const QString& path) {
     return f.readAll().contains("%%EOF");
 }
 
+// The default printer by CUPS's rules: PRINTER or LPDEST, else the user's
+// lpoptions, else the server's default. Qt's answer first; where it finds
+// none, libcups's own (Qt misses it when PRINTER and lpoptions name the same
+// queue).
+QPrinterInfo DefaultPrinter() {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (!info.isNull()) return info;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest) return {};
+    QString name = QString::fromLocal8Bit(dest->name);
+    if (dest->instance) name += QLatin1Char('/') + QString::fromLocal8Bit(dest->instance);
+    cupsFreeDests(1, dest);
+    return QPrinterInfo::printerInfo(name);
+}
+
 QString JobTitle() {
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("Tarnwick Contacts") : name;
@@ -44,7 +59,7 @@ LinuxPrinter::~LinuxPrinter() {
 Printer::Start LinuxPrinter::begin(Orientation orientation) {
     if (painter_) abort();
     reason_.clear();
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const QPrinterInfo info = DefaultPrinter();
     if (info.isNull()) return Start::NoPrinter;
     // CUPS takes the queue's name without an instance.
     queue_ = info.printerName().section(QLatin1Char('/'), 0, 0);
@@ -113,7 +128,23 @@ double LinuxPrinter::lineHeight() {
 
 void LinuxPrinter::drawText(double x, double y, const QString& text) {
     if (!painter_) return;
-    painter_->drawText(QPointF(x * perTwip_, y * perTwip_ + metrics_->ascent()), text);
+    const QPointF at(x * perTwip_, y * perTwip_ + metrics_->ascent());
+    // What lies past the paper's edge is never seen: of a line far wider than
+    // the page (a word without blanks can fill the notes) only the part that
+    // reaches the edge goes into the job, with room to spare for what the
+    // shaping of the text makes narrower than its characters one by one.
+    constexpr qsizetype kLongLine = 1000;
+    if (text.size() > kLongLine) {
+        const double room = 2 * pageWidth() * perTwip_;
+        double width = 0;
+        qsizetype cut = 0;
+        while (cut < text.size() && width <= room)
+            width += metrics_->horizontalAdvance(text[cut++]);
+        if (cut < text.size() && text[cut].isLowSurrogate()) ++cut;
+        painter_->drawText(at, text.left(cut));
+    } else {
+        painter_->drawText(at, text);
+    }
     letWindowsPaint(false);
 }
 

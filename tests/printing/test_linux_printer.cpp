@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -83,18 +84,25 @@ class TestQueue {
     const QString& name() const { return name_; }
     const QString& error() const { return error_; }
 
-    // The jobs waiting in the queue: their document formats.
-    QStringList jobFormats() const {
+    // The jobs waiting in the queue: their document formats and sizes in
+    // kilobytes.
+    QStringList jobFormats() const { return jobs().first; }
+    std::vector<int> jobSizes() const { return jobs().second; }
+
+  private:
+    std::pair<QStringList, std::vector<int>> jobs() const {
         cups_job_t* jobs = nullptr;
         const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name_.toLocal8Bit().constData(), 0,
                                    CUPS_WHICHJOBS_ACTIVE);
-        QStringList formats;
-        for (int i = 0; i < n; ++i) formats << QString::fromUtf8(jobs[i].format);
+        std::pair<QStringList, std::vector<int>> found;
+        for (int i = 0; i < n; ++i) {
+            found.first << QString::fromUtf8(jobs[i].format);
+            found.second.push_back(jobs[i].size);
+        }
         cupsFreeJobs(n, jobs);
-        return formats;
+        return found;
     }
 
-  private:
     QString name_;
     QString error_;
     bool made_ = false;
@@ -174,4 +182,42 @@ TEST_F(LinuxPrinterTest, AJobReachesItsQueueWholeWhileTheWindowsArePainted) {
         EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
     }
     EXPECT_EQ(queue.jobFormats(), QStringList({"application/pdf", "application/pdf"}));
+}
+
+TEST_F(LinuxPrinterTest, TheDefaultPrinterIsFoundWhereTheUserNamesItTwice) {
+    if (!SchedulerRunning()) PRINTER_NEEDED("the CUPS scheduler is not running");
+    TestQueue queue(TestQueue::Kind::Holding);
+    if (!queue.error().isEmpty()) PRINTER_NEEDED(queue.error().toStdString());
+    // PRINTER and the user's lpoptions both name the queue.
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".cups")));
+    QFile options(home.filePath(QStringLiteral(".cups/lpoptions")));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("Default " + queue.name().toLocal8Bit() + "\n");
+    options.close();
+    qputenv("HOME", home.path().toLocal8Bit());
+    LinuxPrinter printer;
+    ASSERT_EQ(printer.begin(Printer::Orientation::Portrait), Printer::Start::Begun);
+    printer.drawText(1000, 1000, QStringLiteral("one line"));
+    EXPECT_TRUE(printer.end()) << printer.failureReason().toStdString();
+    EXPECT_EQ(queue.jobFormats(), QStringList({"application/pdf"}));
+}
+
+TEST_F(LinuxPrinterTest, OfALineFarWiderThanThePageOnlyWhatReachesThePaperEdgeIsSent) {
+    if (!SchedulerRunning()) PRINTER_NEEDED("the CUPS scheduler is not running");
+    TestQueue queue(TestQueue::Kind::Holding);
+    if (!queue.error().isEmpty()) PRINTER_NEEDED(queue.error().toStdString());
+    // A megabyte without a blank, of letters that do not compress away.
+    QString word;
+    quint32 seed = 1;
+    while (word.size() < 1024 * 1024) {
+        seed = seed * 1103515245u + 12345u;
+        word += QLatin1Char(char('a' + (seed >> 16) % 26));
+    }
+    LinuxPrinter printer;
+    const PrintResult r = PrintNotes(printer, word, Printer::Orientation::Portrait);
+    ASSERT_EQ(r.outcome, PrintOutcome::Printed) << r.reason.toStdString();
+    const std::vector<int> kilobytes = queue.jobSizes();
+    ASSERT_EQ(kilobytes.size(), 1u);
+    EXPECT_LT(kilobytes[0], 64);
 }
