@@ -323,12 +323,18 @@ class Printing(unittest.TestCase):
         self.click(editor, ((2736 + 3000) // TPP, (72 + 3000) // TPP))
         run("xdotool", "key", "ctrl+a", "Delete")
         before = set(os.listdir(self.out)) if os.path.isdir(self.out) else set()
-        jobs = run("lpstat", "-W", "all", "-o", self.queue, check=False).stdout
+        last_job = self.last_job()
         self.click(editor, print_point(0.25))
         time.sleep(3)
-        self.assertEqual(run("lpstat", "-W", "all", "-o", self.queue, check=False).stdout, jobs)
+        self.assertEqual(self.last_job(), last_job, "a job was sent")
         after = set(os.listdir(self.out)) if os.path.isdir(self.out) else set()
         self.assertEqual(after, before)
+
+    def last_job(self):
+        """The number of the queue's newest job, done or not (0 for none)."""
+        out = run("lpstat", "-W", "all", "-o", self.queue, check=False).stdout
+        ids = [int(n) for n in re.findall(r"^%s-(\d+)\s" % re.escape(self.queue), out, re.M)]
+        return max(ids, default=0)
 
 
 if __name__ == "__main__":
