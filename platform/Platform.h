@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 
@@ -231,6 +232,46 @@ class Processes {
     virtual bool startDetached(const QString& program, const QStringList& args) = 0;
 };
 
+// The default printer, one job at a time. Places and sizes are in twips of
+// the page as it lies in the job's orientation, measured from its top-left
+// corner; text is measured with the printer's own font metrics.
+class Printer {
+  public:
+    enum class Orientation { Portrait = 1, Landscape = 2 };
+    enum class Start {
+        Begun,
+        // There is no default printer, or its page cannot be had: nothing begun.
+        NoPrinter,
+        // The printer is there but the job could not be begun (failureReason).
+        Failed,
+    };
+
+    virtual ~Printer() = default;
+    // Begins a job on the default printer; on any other answer than Begun
+    // nothing is left to end.
+    virtual Start begin(Orientation orientation) = 0;
+    // The font of the text that follows: a family the printer does not have
+    // is replaced by a sans serif of the same size.
+    virtual void setFont(const QString& family, int points) = 0;
+    virtual double pageWidth() const = 0;
+    virtual double pageHeight() const = 0;
+    virtual double textWidth(QStringView text) = 0;
+    // The distance from one line of text to the next.
+    virtual double lineHeight() = 0;
+    // Draws text on one line, the top of the line at (x, y).
+    virtual void drawText(double x, double y, const QString& text) = 0;
+    // Begins the next page; false when the printer failed (failureReason):
+    // the job must then be ended with abort().
+    virtual bool newPage() = 0;
+    // Ends the job and hands it to the printer; false when it could not be
+    // handed over (failureReason). The job is over either way.
+    virtual bool end() = 0;
+    // Ends a job that failed: nothing of it reaches the printer.
+    virtual void abort() = 0;
+    // Why the last begin, newPage or end failed, in a sentence.
+    virtual QString failureReason() const = 0;
+};
+
 struct Services {
     Environment* env = nullptr;
     Dialogs* dialogs = nullptr;
@@ -245,6 +286,7 @@ struct Services {
     Sound* sound = nullptr;
     SerialPort* serial = nullptr;
     Processes* processes = nullptr;
+    Printer* printer = nullptr;
 };
 
 // The services in use; installed once by the program's entry point or a test.

@@ -8,6 +8,7 @@ packages=(
   libcanberra-dev sound-theme-freedesktop xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool wmctrl x11-utils openbox trayer socat python3 hyperfine
+  libcups2-dev cups printer-driver-cups-pdf poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -27,6 +27,11 @@ if [ -d .git ] && command -v clang-format >/dev/null; then
   git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
 fi
 
+if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
+  echo "== printing: no CUPS scheduler is running, the printing tests will be skipped" \
+    "(bash scripts/cups-pdf-printer.sh sets one up)"
+fi
+
 for variant in plain sanitize; do
   dir="build-test-$variant"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_BENCH=OFF)

@@ -44,6 +44,10 @@ class AddNo : public QDialog {
     void SaveBtn_Click();
     void SaveCBtn_MouseUp();
     void BoldCheck_MouseUp();
+    // Prints the notes as they stand in the box: a click left of the button's
+    // middle in portrait, at or right of it in landscape (x in twips within
+    // the button).
+    void PrintBtn_MouseUp(int button, double x, double y);
     void ColorOption_MouseUp(int index);
     void timer1_Timer();
     void QHelp(const QString& key);
@@ -103,6 +107,7 @@ class AddNo : public QDialog {
   private:
     void build();
     void connectEvents();
+    void connectPrint();
     void clearSlot(int index, int32_t savedColor);
     void startDrag(QWidget* label, QPoint pointer);
     void dropOn(QWidget* target, QWidget* label);

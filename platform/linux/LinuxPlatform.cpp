@@ -182,6 +182,7 @@ void LinuxLifecycle::endProgram(int code) {
 LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
     installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
                      &keys_, &tray_, &sound_, &serial_, &processes_});
+    services().printer = &printer_;
 }
 
 LinuxPlatform::~LinuxPlatform() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/LinuxPrinter.h"
 #include "platform/linux/LinuxSerial.h"
 #include "platform/linux/LinuxSound.h"
 #include "platform/linux/LinuxTrayIcon.h"
@@ -78,6 +79,7 @@ class LinuxPlatform {
     LinuxSound sound_;
     LinuxSerial serial_;
     LinuxProcesses processes_;
+    LinuxPrinter printer_;
 };
 
 // The key watch on the X server; see LinuxKeyboardHook.cpp.

@@ -115,9 +115,51 @@ bool TestSerialPort::waitForInput(int) {
     return !input_.isEmpty();
 }
 
+Printer::Start TestPrinter::begin(Orientation orientation) {
+    if (!present) return Start::NoPrinter;
+    if (!failBegin.isEmpty()) {
+        reason = failBegin;
+        return Start::Failed;
+    }
+    landscape_ = orientation == Orientation::Landscape;
+    newPages_ = 0;
+    calls << (landscape_ ? QStringLiteral("begin landscape") : QStringLiteral("begin portrait"));
+    return Start::Begun;
+}
+
+void TestPrinter::setFont(const QString& family, int points) {
+    calls << QStringLiteral("font %1 %2").arg(family).arg(points);
+}
+
+void TestPrinter::drawText(double x, double y, const QString& text) {
+    calls << QStringLiteral("text %1 %2 %3").arg(x).arg(y).arg(text);
+}
+
+bool TestPrinter::newPage() {
+    calls << QStringLiteral("page");
+    return ++newPages_ != failAtPage;
+}
+
+bool TestPrinter::end() {
+    calls << QStringLiteral("end");
+    return !failAtEnd;
+}
+
+void TestPrinter::abort() {
+    calls << QStringLiteral("abort");
+}
+
+QStringList TestPrinter::lines() const {
+    QStringList drawn;
+    for (const QString& c : calls)
+        if (c.startsWith(QStringLiteral("text "))) drawn << c.section(QLatin1Char(' '), 3);
+    return drawn;
+}
+
 TestPlatform::TestPlatform() {
     installServices({&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys,
                      &tray, &sound, &serial, &processes});
+    services().printer = &printer;
 }
 
 TestPlatform::~TestPlatform() {

@@ -230,6 +230,45 @@ class TestProcesses : public Processes {
     }
 };
 
+// A made-up default printer: fixed page and text measures, failures set by
+// the test, and every request recorded.
+class TestPrinter : public Printer {
+  public:
+    // Whether there is a default printer.
+    bool present = true;
+    // The page in portrait (A4, in twips); a landscape job turns it.
+    double portraitWidth = 11906, portraitHeight = 16838;
+    // Every character measures this much; lines are this far apart.
+    double charWidth = 100, line = 280;
+    // Failures: of the start (with this reason), of the n-th new page of a
+    // job (1 for the first), of the hand-over at the end.
+    QString failBegin;
+    int failAtPage = 0;
+    bool failAtEnd = false;
+    QString reason = QStringLiteral("The printer is out of paper.");
+    // "begin portrait", "font MM Sans Serif 12", "text 1000 1280 the line",
+    // "page", "end", "abort", in the order they came.
+    QStringList calls;
+
+    Start begin(Orientation orientation) override;
+    void setFont(const QString& family, int points) override;
+    double pageWidth() const override { return landscape_ ? portraitHeight : portraitWidth; }
+    double pageHeight() const override { return landscape_ ? portraitWidth : portraitHeight; }
+    double textWidth(QStringView text) override { return charWidth * double(text.size()); }
+    double lineHeight() override { return line; }
+    void drawText(double x, double y, const QString& text) override;
+    bool newPage() override;
+    bool end() override;
+    void abort() override;
+    QString failureReason() const override { return reason; }
+    // The texts drawn, one entry a line.
+    QStringList lines() const;
+
+  private:
+    bool landscape_ = false;
+    int newPages_ = 0;
+};
+
 // All test services, installed for the lifetime of the object.
 class TestPlatform {
   public:
@@ -249,6 +288,7 @@ class TestPlatform {
     TestSound sound;
     TestSerialPort serial;
     TestProcesses processes;
+    TestPrinter printer;
 };
 
 } // namespace tw
