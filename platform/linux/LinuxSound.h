@@ -4,23 +4,13 @@
 
 #include "platform/Platform.h"
 
-struct ca_context;
-
 namespace tw {
 
 class LinuxSound : public Sound {
   public:
-    LinuxSound() = default;
-    ~LinuxSound() override;
-    LinuxSound(const LinuxSound&) = delete;
-    LinuxSound& operator=(const LinuxSound&) = delete;
-
     // Starts the sound and returns; libcanberra plays it on a thread of its
     // own. No sound device, no theme, no sound file: no sound, nothing said.
     void playAlert() override;
-
-  private:
-    ca_context* context_ = nullptr;
 };
 
 } // namespace tw

@@ -104,8 +104,7 @@ bool TestSerialPort::waitForInput(int) {
     if (open_ == 0) return false;
     const Port& p = ports[open_];
     if (p.vanishAfterWrites >= 0 && p.writes >= p.vanishAfterWrites) {
-        vanished_ = true;
-        close();
+        vanishNow();
         return false;
     }
     if (input_.isEmpty() && !pending_.empty()) {
@@ -113,6 +112,16 @@ bool TestSerialPort::waitForInput(int) {
         pending_.pop_front();
     }
     return !input_.isEmpty();
+}
+
+void TestSerialPort::vanishNow() {
+    if (open_ == 0) return;
+    calls << QStringLiteral("vanish");
+    vanished_ = true;
+    open_ = 0;
+    input_.clear();
+    pending_.clear();
+    if (vanishedHook) vanishedHook();
 }
 
 TestPlatform::TestPlatform() {
