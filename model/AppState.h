@@ -47,6 +47,10 @@ struct AppState {
     int16_t EditorTargetSlot = 0;
     int16_t EditorOpen = 0;
 
+    // The number DialNumber hands to the dialling window PhoneForm; empty
+    // except while the window opens.
+    QString DialingNumber;
+
     ContactRecord ContactBuffer;
     GroupNameRecord GroupNameBuffer;
     ContactClipRecord ContactClip;

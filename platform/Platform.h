@@ -220,6 +220,11 @@ class SerialPort {
     // True when the open port went away (a USB modem pulled out, the device
     // failing); the port has then been closed. Cleared by the next open.
     virtual bool vanished() const = 0;
+
+    // Called from the event loop when the open port goes away, once it has
+    // been closed; whoever waits on something else (a dialling window) learns
+    // of it at once.
+    std::function<void()> vanishedHook;
 };
 
 // Starting other programs.

@@ -22,4 +22,8 @@ QString GroupNamesPath(const QString& folder) {
     return folder + QStringLiteral("Groupnames.dat");
 }
 
+QString HandOverFilePath(const QString& privateFolder) {
+    return privateFolder + QStringLiteral("lnch.dat");
+}
+
 } // namespace tw

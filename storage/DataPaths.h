@@ -15,5 +15,7 @@ QString GroupFileName(int group);
 QString GroupFilePath(const QString& folder, int group);
 QString NotesFilePath(const QString& folder, int group, int slot);
 QString GroupNamesPath(const QString& folder);
+// "lnch.dat", the launcher's hand-over file, in the private data folder.
+QString HandOverFilePath(const QString& privateFolder);
 
 } // namespace tw

@@ -150,6 +150,14 @@ int DataFile::tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteA
     return writeAt(at, bytes);
 }
 
+void DataFile::truncate(qint64 size) {
+    int r;
+    do {
+        r = ::ftruncate(fd_, off_t(size));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) fail(errno);
+}
+
 void DataFile::sync() {
     if (::fsync(fd_) != 0) fail(errno);
 }

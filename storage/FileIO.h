@@ -41,6 +41,8 @@ class DataFile {
     // of the failure (0 when the write succeeded).
     QByteArray tryRead(qint64 pos, qint64 n) const;
     int tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
+    // Cuts the file to `size` bytes (or fills it up to there with zero bytes).
+    void truncate(qint64 size);
     // Flushes what was written to the disk.
     void sync();
     void close();

@@ -105,6 +105,7 @@ class Edit : public QWidget, public BoardView {
     void Copy_Click() {}
     // The dialogs of the right-hand panel (PanelButtons.cpp).
     void OptionsBtn_MouseUp();
+    void UpgradesBtn_MouseUp();
     void connectPanelButtons();
 
     // Opens the contact editor for slot index of column, filled from its files.

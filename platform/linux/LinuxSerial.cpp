@@ -152,6 +152,9 @@ bool LinuxSerial::waitForInput(int ms) {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may end the wait up to 5 % early: a probe waits its
+    // whole time.
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&port_, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
     QObject::connect(&port_, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
@@ -173,6 +176,7 @@ void LinuxSerial::onError(QSerialPort::SerialPortError error) {
         error == QSerialPort::WriteError) {
         vanished_ = true;
         port_.close();
+        if (vanishedHook) vanishedHook();
     }
 }
 

@@ -1,6 +1,7 @@
 // The options dialog: loading from the settings, every click stored in
 // "Dial.ini" and applied at once, its quick help, and the about box.
 #include "BoardFixture.h"
+#include "forms/options/AboutForm.h"
 #include "forms/options/SettingsForm.h"
 #include "storage/DataPaths.h"
 #include "storage/Settings.h"
@@ -202,5 +203,49 @@ TEST_F(OptionsTest, TheOptionsButtonOpensTheDialog) {
         return 0;
     });
     click(window->OptionsBtn);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(OptionsTest, TheAboutBoxSitsOverThePanelHandsTheLinkOverAndClosesOnItsKeys) {
+    app().CaptionHeight = 345;
+    app().ProgramFolder = root + "prog/";
+    window->move(PxX(600), PxY(450));
+    struct Case {
+        const char* how;
+        std::function<void(AboutForm&)> act;
+        bool launches;
+    } cases[] = {
+        {"link", [](AboutForm& f) { click(f.URLLink, Qt::RightButton); }, true},
+        {"Close", [](AboutForm& f) { click(f.OKBtn); }, false},
+        {"Escape", [](AboutForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        platform.processes.started.clear();
+        AboutForm about(window.get(), window->ControlsFrame->geometry());
+        about.show();
+        EXPECT_EQ(about.windowTitle(), " Tarnwick Contacts") << c.how;
+        EXPECT_EQ(about.Label2->text(), "Version 2.06");
+        EXPECT_EQ(about.URLLink->text(), "Upgrades Link");
+        const QRect panel = window->ControlsFrame->geometry();
+        EXPECT_NEAR(TwX(about.x()), TwX(window->x()) + TwX(panel.x()) + 90, 15) << c.how;
+        EXPECT_NEAR(TwY(about.y()), TwY(window->y()) + TwY(panel.y()) + 345 + 60, 15) << c.how;
+        // F1 means nothing here.
+        QTest::keyClick(&about, Qt::Key_F1);
+        EXPECT_TRUE(about.isVisible()) << c.how;
+        c.act(about);
+        EXPECT_FALSE(about.isVisible()) << c.how;
+        ASSERT_EQ(platform.processes.started.size(), c.launches ? 1u : 0u) << c.how;
+        if (c.launches) {
+            EXPECT_EQ(platform.processes.started[0].program, root + "prog/lnch2");
+            EXPECT_EQ(ReadBytes(data("lnch.dat")), QByteArray(kUpgradesUrl));
+        }
+    }
+    // The panel's button opens it.
+    bool opened = false;
+    platform.dialogs.scripts.push_back([&](QDialog& d) {
+        opened = dynamic_cast<AboutForm*>(&d) != nullptr;
+        return 0;
+    });
+    click(window->UpgradesBtn);
     EXPECT_TRUE(opened);
 }

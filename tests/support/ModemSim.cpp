@@ -104,6 +104,7 @@ void ModemSim::onReadable() {
         received_.append(buf, n);
         line_.append(buf, n);
     }
+    if (receivedHook) receivedHook();
     if (vanishOnInput_) {
         vanish();
         return;

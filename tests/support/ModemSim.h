@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QSerialPort;
@@ -41,6 +42,8 @@ class ModemSim : public QObject {
 
     // Everything received from the program, in order.
     const QByteArray& received() const { return received_; }
+    // Called each time bytes have come in (after received() holds them).
+    std::function<void()> receivedHook;
     // Runs events until the bytes received hold `text` or `ms` have passed;
     // true when they do.
     bool waitForReceived(const QByteArray& text, int ms);

@@ -104,8 +104,7 @@ bool TestSerialPort::waitForInput(int) {
     if (open_ == 0) return false;
     const Port& p = ports[open_];
     if (p.vanishAfterWrites >= 0 && p.writes >= p.vanishAfterWrites) {
-        vanished_ = true;
-        close();
+        vanishNow();
         return false;
     }
     if (input_.isEmpty() && !pending_.empty()) {
@@ -154,6 +153,16 @@ QStringList TestPrinter::lines() const {
     for (const QString& c : calls)
         if (c.startsWith(QStringLiteral("text "))) drawn << c.section(QLatin1Char(' '), 3);
     return drawn;
+}
+
+void TestSerialPort::vanishNow() {
+    if (open_ == 0) return;
+    calls << QStringLiteral("vanish");
+    vanished_ = true;
+    open_ = 0;
+    input_.clear();
+    pending_.clear();
+    if (vanishedHook) vanishedHook();
 }
 
 TestPlatform::TestPlatform() {

@@ -206,6 +206,10 @@ class TestSerialPort : public SerialPort {
     bool waitForInput(int ms) override;
     bool vanished() const override { return vanished_; }
 
+    // The open port goes away now, as a USB modem pulled out: it is closed,
+    // vanished() holds and the hook is called.
+    void vanishNow();
+
   private:
     int selected_ = 1;
     int open_ = 0;

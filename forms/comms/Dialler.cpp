@@ -1,0 +1,72 @@
+#include "forms/comms/Dialler.h"
+
+#include "forms/comms/PhoneForm.h"
+#include "model/AppState.h"
+#include "platform/Platform.h"
+#include "rules/Dialler.h"
+
+#include <QScopeGuard>
+
+namespace tw {
+
+namespace {
+
+// True while a dial runs: its waits let events run, and a second click on a
+// Dial button would otherwise open a second port in the middle of the first.
+bool g_dialling = false;
+
+class DiallingGuard {
+  public:
+    DiallingGuard() { g_dialling = true; }
+    ~DiallingGuard() { g_dialling = false; }
+    DiallingGuard(const DiallingGuard&) = delete;
+    DiallingGuard& operator=(const DiallingGuard&) = delete;
+};
+
+void ReportFailure(bool engaged) {
+    PlayAlertSound();
+    services().dialogs->message(ModemFailureText(engaged), app().AppTitle, MessageIcon::None);
+}
+
+// Shows the dialling window for `number`; a port that goes away meanwhile
+// closes it at once.
+void ShowDialingWindow(SerialPort& serial, const QString& number) {
+    AppState& a = app();
+    a.DialingNumber = number;
+    {
+        PhoneForm form;
+        serial.vanishedHook = [&form] { form.done(QDialog::Rejected); };
+        const auto unhook = qScopeGuard([&serial] { serial.vanishedHook = nullptr; });
+        services().dialogs->runModal(form);
+    }
+    // Qt repaints what the window covered by itself.
+    a.DialingNumber.clear();
+}
+
+} // namespace
+
+void DialNumber(const QString& number) {
+    if (g_dialling) {
+        PlayAlertSound();
+        return;
+    }
+    const DiallingGuard guard;
+    SerialPort* serial = services().serial;
+    if (!serial) {
+        ReportFailure(false);
+        return;
+    }
+
+    const ModemChoice modem = FindModem(*serial, DialPortRange(app().Settings.ModemPort));
+    if (modem.port == 0) {
+        ReportFailure(modem.engaged);
+        return;
+    }
+    if (SendDialCommand(*serial, number) && serial->isOpen()) ShowDialingWindow(*serial, number);
+    const bool gone = serial->vanished();
+    HangUpAndClose(*serial);
+    // A modem pulled out during the call ends it with the port closed.
+    if (gone) ReportFailure(false);
+}
+
+} // namespace tw

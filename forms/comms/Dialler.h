@@ -1,0 +1,20 @@
+// DialNumber (Part 6.1): dials a number through the modem for a voice call
+// and shows the dialling window while the user lifts the handset.
+#pragma once
+
+#include <QString>
+
+namespace tw {
+
+// Finds the modem on the port of the settings' ModemPort (or COM 1 to 16),
+// resets it, sends the dial command twice, shows PhoneForm until it closes,
+// hangs up with "ATH" + CR and closes the port; returns when the call is
+// over. Runs on the GUI thread, letting events run in its waits. When no
+// port can be used, or the port goes away during the call, it plays the
+// alert sound and says " Can't find a modem! " (" The modem is engaged! "
+// when another program held a port). A dial while another is still running
+// is refused with the alert sound and touches no port. No port is left open
+// when it returns.
+void DialNumber(const QString& number);
+
+} // namespace tw

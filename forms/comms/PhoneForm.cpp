@@ -1,0 +1,78 @@
+#include "forms/comms/PhoneForm.h"
+
+#include "forms/FormKit.h"
+#include "forms/Twips.h"
+#include "model/AppState.h"
+#include "platform/Platform.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+
+namespace tw {
+
+namespace {
+constexpr int kWidth = 5820;
+constexpr int kHeight = 684;
+} // namespace
+
+PhoneForm::PhoneForm(QWidget* parent, int closeAfterMs) : QDialog(parent) {
+    setObjectName(QStringLiteral("PhoneForm"));
+    // A title, the window menu and the close box; no minimise or maximise box.
+    SetFixedWindowFlags(this, Qt::Dialog, true);
+    setFixedSize(PxX(kWidth), PxY(kHeight));
+
+    Label1 = MakeLabel(this, "Label1", "", QRect(108, 144, 5520, 444));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont bold = Label1->font();
+    bold.setPointSize(8);
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    holdfocus = MakeHoldfocus(this, QRect(-600, -600, 156, 156));
+    holdfocus->setObjectName(QStringLiteral("holdfocus"));
+
+    CloseTimer = new QTimer(this);
+    CloseTimer->setObjectName(QStringLiteral("CloseTimer"));
+    CloseTimer->setSingleShot(true);
+    CloseTimer->setTimerType(Qt::PreciseTimer);
+    CloseTimer->setInterval(closeAfterMs);
+    connect(CloseTimer, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
+
+    Form_Load();
+}
+
+void PhoneForm::Form_Load() {
+    AppState& a = app();
+    setWindowIcon(AppIcon());
+    setWindowTitle(a.AppTitle);
+    CloseRequested = false;
+    if (const Screen* screen = services().screen)
+        move(PxX((screen->widthTwips() - kWidth) / 2), PxY((screen->heightTwips() - kHeight) / 2));
+    Label1->setText(QStringLiteral("Dialing.....") + a.DialingNumber);
+    a.DialingNumber.clear();
+}
+
+void PhoneForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    holdfocus->setFocus();
+    // A timer on the monotonic clock: no loop, no tick counter to wrap.
+    if (!CloseTimer->isActive()) CloseTimer->start();
+}
+
+void PhoneForm::closeEvent(QCloseEvent* e) {
+    CloseRequested = true;
+    CloseTimer->stop();
+    QDialog::closeEvent(e);
+}
+
+void PhoneForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+} // namespace tw

@@ -1,0 +1,42 @@
+// The dialling window (Part 6.1): "Dialing....." and the number, shown
+// modally while the user lifts the handset. It closes by itself after 15
+// seconds, or at once from its close box; the interface sleeps meanwhile.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QTimer;
+
+namespace tw {
+
+// How long the dialling window stays open unless the user closes it.
+inline constexpr int kDialingWindowMs = 15000;
+
+class PhoneForm : public QDialog {
+    Q_OBJECT
+  public:
+    // `closeAfterMs` is the time the window stays open once shown.
+    explicit PhoneForm(QWidget* parent = nullptr, int closeAfterMs = kDialingWindowMs);
+
+    // Icon, caption, CloseRequested cleared, centred on the screen, the label
+    // from DialingNumber, which is then emptied.
+    void Form_Load();
+
+    QLabel* Label1 = nullptr;
+    QWidget* holdfocus = nullptr;
+    // Runs from the moment the window shows; closes it when it runs out.
+    QTimer* CloseTimer = nullptr;
+    // Set when the user closed the window (close box, window menu).
+    bool CloseRequested = false;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    // Only the user's close comes here: the program closes the window with
+    // done(), which leaves CloseRequested alone.
+    void closeEvent(QCloseEvent* e) override;
+    // Escape does not close the window (the dialling window has no Cancel).
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+} // namespace tw

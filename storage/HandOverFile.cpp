@@ -1,0 +1,15 @@
+#include "storage/HandOverFile.h"
+
+#include "storage/DataPaths.h"
+#include "storage/FileIO.h"
+
+namespace tw {
+
+void WriteHandOverFile(const QString& privateFolder, const QByteArray& url) {
+    DataFile file = OpenDataFile(HandOverFilePath(privateFolder));
+    file.write(0, url);
+    file.truncate(url.size());
+    file.close();
+}
+
+} // namespace tw
