@@ -1,4 +1,4 @@
-// The modem dialler's protocol (Part 6.1): which COM ports a dial tries, the
+// The modem dialler's protocol: which COM ports a dial tries, the
 // bytes it sends, what counts as a modem's answer, and the search for the
 // modem over the serial port service. No widgets: DialNumber
 // (forms/comms/Dialler) puts these together with the dialling window.

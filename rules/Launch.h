@@ -1,4 +1,4 @@
-// Handing a mail address or a web link to the launcher lnch2 (Part 6.2).
+// Handing a mail address or a web link to the launcher lnch2.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,5 @@
 // "lnch.dat", the file through which the program hands a URL to the launcher
-// lnch2 (Part 6.2).
+// lnch2.
 #pragma once
 
 #include <QByteArray>

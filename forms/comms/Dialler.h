@@ -1,4 +1,4 @@
-// DialNumber (Part 6.1): dials a number through the modem for a voice call
+// DialNumber: dials a number through the modem for a voice call
 // and shows the dialling window while the user lifts the handset.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The dialling window (Part 6.1): "Dialing....." and the number, shown
+// The dialling window: "Dialing....." and the number, shown
 // modally while the user lifts the handset. It closes by itself after 15
 // seconds, or at once from its close box; the interface sleeps meanwhile.
 #pragma once
