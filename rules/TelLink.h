@@ -1,0 +1,30 @@
+// Numbers that come from outside the program: tel: and callto: links that a
+// browser or another program hands over, and numbers given on the command
+// line. Only what a modem may dial gets through.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tw {
+
+// The international call prefix a leading "+" stands for, unless the user
+// sets another.
+inline constexpr char kDefaultInternationalPrefix[] = "00";
+// More dialable characters than any telephone number needs is no number.
+inline constexpr int kMaxDialableLength = 40;
+
+// True for a text that starts with "tel:" or "callto:", in any case.
+bool IsTelLink(const QString& text);
+
+// The dialable characters ("0123456789*#,") of a tel: or callto: link
+// (RFC 3966: percent-escapes decoded, the visual separators "-", ".", "(",
+// ")" and blanks dropped, parameters after ";" ignored but for "ext=", which
+// is dialled after a pause) or of a number given as it is. A leading "+"
+// becomes `internationalPrefix`. Anything else that is not dialable (letters,
+// control characters, an empty or overlong number) gives nothing and `why`
+// says what was wrong.
+std::optional<QString> DialableFromLink(const QString& text, const QString& internationalPrefix,
+                                        QString* why);
+
+} // namespace tw
