@@ -277,6 +277,17 @@ class Printer {
     virtual QString failureReason() const = 0;
 };
 
+// The desktop's other handler of tel: links (a softphone, a phone-link app),
+// for when no modem can dial.
+class TelHandler {
+  public:
+    virtual ~TelHandler() = default;
+    // True when the desktop hands tel: links to a program other than this one.
+    virtual bool available() = 0;
+    // Hands the link over and returns at once; false when it could not.
+    virtual bool open(const QString& telLink) = 0;
+};
+
 struct Services {
     Environment* env = nullptr;
     Dialogs* dialogs = nullptr;
@@ -292,6 +303,7 @@ struct Services {
     SerialPort* serial = nullptr;
     Processes* processes = nullptr;
     Printer* printer = nullptr;
+    TelHandler* tel = nullptr;
 };
 
 // The services in use; installed once by the program's entry point or a test.

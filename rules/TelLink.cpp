@@ -67,8 +67,7 @@ std::optional<QString> DialableFromLink(const QString& text, const QString& inte
             return Fail(why, QStringLiteral("the number holds a control character"));
 
     const QStringList parts = body.split(QLatin1Char(';'));
-    const std::optional<QString> number =
-        Digits(parts.front(), internationalPrefix, true, why);
+    const std::optional<QString> number = Digits(parts.front(), internationalPrefix, true, why);
     if (!number) return std::nullopt;
     QString dialable = *number;
     for (qsizetype i = 1; i < parts.size(); ++i) {

@@ -57,8 +57,15 @@ void DialNumber(const QString& number) {
         return;
     }
 
-    const ModemChoice modem = FindModem(*serial, DialPortRange(app().Settings.ModemPort));
+    const PortRange range = DialPortRange(app().Settings.ModemPort);
+    const ModemChoice modem = FindModem(*serial, range);
     if (modem.port == 0) {
+        // No modem found on its own: a phone app of the desktop takes the
+        // number instead. A chosen port is never overridden.
+        TelHandler* tel = services().tel;
+        if (!modem.engaged && !range.chosen() && tel && tel->available() &&
+            tel->open(QStringLiteral("tel:") + number))
+            return;
         ReportFailure(modem.engaged);
         return;
     }

@@ -174,6 +174,24 @@ bool LinuxProcesses::startDetached(const QString& program, const QStringList& ar
     return QProcess::startDetached(program, args);
 }
 
+bool LinuxTelHandler::available() {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/tel")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    const QString handler = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    return !handler.isEmpty() && handler != QLatin1String("tarnwick-contacts.desktop");
+}
+
+bool LinuxTelHandler::open(const QString& telLink) {
+    // One argument, no shell: the link cannot become a command.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {telLink});
+}
+
 void LinuxLifecycle::endProgram(int code) {
     std::fflush(nullptr);
     ::_exit(code);
@@ -183,6 +201,7 @@ LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
     installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
                      &keys_, &tray_, &sound_, &serial_, &processes_});
     services().printer = &printer_;
+    services().tel = &tel_;
 }
 
 LinuxPlatform::~LinuxPlatform() {

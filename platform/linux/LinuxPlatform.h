@@ -59,6 +59,13 @@ class LinuxProcesses : public Processes {
     bool startDetached(const QString& program, const QStringList& args) override;
 };
 
+// The desktop's default handler of x-scheme-handler/tel, as xdg-mime names it.
+class LinuxTelHandler : public TelHandler {
+  public:
+    bool available() override;
+    bool open(const QString& telLink) override;
+};
+
 // Holds the Linux services for the length of the run and installs them.
 class LinuxPlatform {
   public:
@@ -80,6 +87,7 @@ class LinuxPlatform {
     LinuxSerial serial_;
     LinuxProcesses processes_;
     LinuxPrinter printer_;
+    LinuxTelHandler tel_;
 };
 
 // The key watch on the X server; see LinuxKeyboardHook.cpp.

@@ -169,6 +169,7 @@ TestPlatform::TestPlatform() {
     installServices({&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys,
                      &tray, &sound, &serial, &processes});
     services().printer = &printer;
+    services().tel = &tel;
 }
 
 TestPlatform::~TestPlatform() {

@@ -273,6 +273,17 @@ class TestPrinter : public Printer {
     int newPages_ = 0;
 };
 
+class TestTelHandler : public TelHandler {
+  public:
+    bool present = false;
+    QStringList opened;
+    bool available() override { return present; }
+    bool open(const QString& telLink) override {
+        opened << telLink;
+        return true;
+    }
+};
+
 // All test services, installed for the lifetime of the object.
 class TestPlatform {
   public:
@@ -293,6 +304,7 @@ class TestPlatform {
     TestSerialPort serial;
     TestProcesses processes;
     TestPrinter printer;
+    TestTelHandler tel;
 };
 
 } // namespace tw
