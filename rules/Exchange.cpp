@@ -63,14 +63,19 @@ QString EntryGroup(int index) {
     return QStringLiteral("entry%1").arg(index + 1);
 }
 
-// The entry (from 0) of a group named "entry1" to "entry25"; -1 for any other.
+// The entry (from 0) of a group named "entry1" to "entry25" (in any case);
+// -1 for any other.
 int EntryOfGroup(const QString& group) {
-    static const QRegularExpression re(QStringLiteral("^entry([1-9][0-9]?)$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(group);
-    if (!m.hasMatch()) return -1;
-    const int n = m.captured(1).toInt();
-    return n >= 1 && n <= kExtraCount ? n - 1 : -1;
+    const qsizetype digits = group.size() - 5;
+    if (digits < 1 || digits > 2 || !group.startsWith(QLatin1String("entry"), Qt::CaseInsensitive))
+        return -1;
+    int n = 0;
+    for (qsizetype i = 5; i < group.size(); ++i) {
+        const char16_t c = group[i].unicode();
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return group[5] != QLatin1Char('0') && n >= 1 && n <= kExtraCount ? n - 1 : -1;
 }
 
 QString ColorText(int32_t color) {

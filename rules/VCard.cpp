@@ -180,9 +180,13 @@ VCardParam ParseParam(const QByteArray& text) {
     return p;
 }
 
-bool StartsCard(const QByteArray& line, const char* what) {
-    const QByteArray t = line.trimmed().toUpper();
-    return t == QByteArray(what) + ":VCARD";
+// True for "BEGIN:VCARD" (what = "BEGIN") or "END:VCARD", in any case, with
+// white space around.
+bool StartsCard(const QByteArray& line, QByteArrayView what) {
+    const QByteArrayView t = QByteArrayView(line).trimmed();
+    return t.size() == what.size() + 6 &&
+           t.first(what.size()).compare(what, Qt::CaseInsensitive) == 0 &&
+           t.sliced(what.size()).compare(":VCARD", Qt::CaseInsensitive) == 0;
 }
 
 QString QuoteParamValue(const QString& v) {
@@ -330,9 +334,10 @@ bool VCardReader::logicalLine(QByteArray& line, int& lineNo) {
     for (;;) {
         QByteArray next;
         // A quoted-printable value goes on after a line that ends in "=".
-        const qsizetype colon = line.indexOf(':');
-        const bool softBreak = line.endsWith('=') && colon >= 0 &&
-                               line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+        const bool softBreak =
+            line.endsWith('=') &&
+            QLatin1StringView(line.constData(), std::max<qsizetype>(line.indexOf(':'), 0))
+                .contains(QLatin1StringView("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
         if (!physicalLine(next)) break;
         if (softBreak) {
             line.chop(1);

@@ -17,13 +17,17 @@ namespace tw {
 namespace {
 
 // A data file opened for reading only, never through a link at its name;
-// nothing when there is no file. A file that cannot be opened ends the
-// program, as every data file does.
+// nothing when there is no file. A file that cannot be opened (a link at its
+// name among them) ends the program, as every data file does.
 std::optional<DataFile> OpenForReading(const QString& path) {
-    if (!FileExists(path)) return std::nullopt;
-    const int fd = OpenNoFollow(path, O_RDONLY, 0);
+    const int fd = OpenNoFollow(path, O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0 && errno == ENOENT) return std::nullopt;
     if (fd < 0) DataFileFailure(path, "read", errno);
-    return std::optional<DataFile>(std::in_place, fd, path);
+    std::optional<DataFile> f(std::in_place, fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) DataFileFailure(path, "read", errno);
+    if (!S_ISREG(st.st_mode)) DataFileFailure(path, "read", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return f;
 }
 
 QString Reason(int err) {
