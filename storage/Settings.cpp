@@ -74,9 +74,10 @@ void LoadSettings() {
 SettingsRecord PeekSettings() {
     const QString path = SettingsPath();
     SettingsRecord s = FirstSettings();
-    if (FileExists(path)) {
-        const int fd = OpenNoFollow(path, O_RDONLY, 0);
-        if (fd < 0) DataFileFailure(path, "read", errno);
+    // Read only, and never through a link at its name, as every data file.
+    const int fd = OpenNoFollow(path, O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0 && errno != ENOENT) DataFileFailure(path, "read", errno);
+    if (fd >= 0) {
         const DataFile f(fd, path);
         if (f.size() > 0) s = SettingsRecord::fromBytes(f.read(0, SettingsRecord::kSize));
     }
