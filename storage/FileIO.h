@@ -1,5 +1,6 @@
-// Files, folders and paths. Every data file is opened through OpenDataFile,
-// used, and closed again before the handler that opened it returns.
+// Files, folders and paths. Every data file is opened through OpenDataFile
+// (or, only to be read as it is, through OpenNoFollow), used, and closed again
+// before the handler that opened it returns.
 #pragma once
 
 #include <QByteArray>
