@@ -129,10 +129,12 @@ QString StoreProblem(const QString& text, const QString& subject, bool notes) {
             return QStringLiteral("%1 %2 \u201C%3\u201D (%4), which Windows-1252 cannot hold")
                 .arg(subject, holds, QString::fromUcs4(&c, 1), CodePoint(c));
     }
-    if (!notes && text.size() > kTextFieldSize)
+    // Spaces at the end are what a field is padded with anyway.
+    const qsizetype size = TrimRightSpaces(text).size();
+    if (!notes && size > kTextFieldSize)
         return QStringLiteral("%1 is %2 bytes long, more than the %3 a field holds")
             .arg(subject)
-            .arg(text.size())
+            .arg(size)
             .arg(kTextFieldSize);
     return {};
 }

@@ -412,7 +412,11 @@ TEST(ExchangeMapping, CardsThatCannotBecomeAContactSayWhy) {
             << got.problems[0].toStdString();
     }
 
-    // At the limits: 60 bytes, 1 + 25 numbers, notes at the editor's size.
+    // At the limits: 60 bytes (and spaces after them, which pad a field
+    // anyway), 1 + 25 numbers, notes at the editor's size.
+    const CardContact padded = FromText(Card("FN:" + QByteArray(60, 'n') + "    \r\n"));
+    EXPECT_TRUE(padded.problems.isEmpty());
+    EXPECT_EQ(padded.record.Name, MakeField(QString(60, 'n')));
     const QByteArray notes(int(kMaxEditorNotesBytes), 'x');
     QByteArray fits = Card("FN:" + QByteArray(60, 'n') + "\r\n" +
                            manyNumbers.left(manyNumbers.indexOf("TEL:26")));
