@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6test6
   libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libx11-dev
   libcanberra-dev sound-theme-freedesktop xdg-utils
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libbelcard-dev
   xvfb xdotool wmctrl x11-utils openbox trayer socat python3 hyperfine
   libcups2-dev cups printer-driver-cups-pdf poppler-utils
 )

@@ -10,9 +10,14 @@
 
 namespace tw {
 
+QString ChosenDataFolder() {
+    const AppState& a = app();
+    return a.Settings.DataLocation == 1 ? a.CommonDataFolder : a.PrivateDataFolder;
+}
+
 void SelectDataFolder() {
     AppState& a = app();
-    a.DataFolder = a.Settings.DataLocation == 1 ? a.CommonDataFolder : a.PrivateDataFolder;
+    a.DataFolder = ChosenDataFolder();
     RemoveStaleFreshFiles(a.DataFolder);
     if (const std::optional<GroupMove> moved = FinishGroupMove(a.DataFolder)) {
         // The columns follow the group to its new number, as the picker

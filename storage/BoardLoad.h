@@ -7,6 +7,9 @@
 
 namespace tw {
 
+// The data folder the settings choose: the common folder for the shared data
+// (DataLocation 1), the private folder otherwise.
+QString ChosenDataFolder();
 // Sets DataFolder from the data-location setting, clears the highlight and
 // loads the board.
 void SelectDataFolder();

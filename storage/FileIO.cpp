@@ -207,7 +207,7 @@ void DataFile::fail(int err) const {
     DataFileFailure(path_, "read or written", err);
 }
 
-FreshFile::FreshFile(const QString& target) : target_(target) {
+FreshFile::FreshFile(const QString& target, int mode) : target_(target) {
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     folder_ = target.left(slash + 1);
     QByteArray name = QFile::encodeName(folder_ + QStringLiteral(".tw-") + target.mid(slash + 1) +
@@ -218,6 +218,10 @@ FreshFile::FreshFile(const QString& target) : target_(target) {
         return;
     }
     path_ = name;
+    if (mode >= 0) {
+        ::fchmod(fd_, mode_t(mode));
+        return;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const std::optional<mode_t> shared = SharedFileMode(target);

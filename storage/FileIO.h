@@ -1,5 +1,6 @@
-// Files, folders and paths. Every data file is opened through OpenDataFile,
-// used, and closed again before the handler that opened it returns.
+// Files, folders and paths. Every data file is opened through OpenDataFile
+// (or, only to be read as it is, through OpenNoFollow), used, and closed again
+// before the handler that opened it returns.
 #pragma once
 
 #include <QByteArray>
@@ -59,10 +60,11 @@ class DataFile {
 // A new file beside `target` under a name of its own (no two writers share
 // one, and no group file pattern matches it: it starts with a dot), which
 // takes the target's name in one step once it is complete and on the disk.
-// Removed again when it goes out of scope uncommitted.
+// Removed again when it goes out of scope uncommitted. Its mode is that of a
+// new data file, or `mode` when one is given.
 class FreshFile {
   public:
-    explicit FreshFile(const QString& target);
+    explicit FreshFile(const QString& target, int mode = -1);
     FreshFile(const FreshFile&) = delete;
     FreshFile& operator=(const FreshFile&) = delete;
     ~FreshFile();

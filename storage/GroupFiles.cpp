@@ -108,6 +108,10 @@ GroupMoveResult MoveGroup(const QString& folder, int from, int to) {
     return GroupMoveResult::Moved;
 }
 
+bool GroupMovePending(const QString& folder) {
+    return FileExists(JournalPath(folder));
+}
+
 std::optional<GroupMove> FinishGroupMove(const QString& folder) {
     const QString path = JournalPath(folder);
     if (!FileExists(path)) return std::nullopt;

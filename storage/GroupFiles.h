@@ -34,6 +34,9 @@ struct GroupMove {
     int from = 0;
     int to = 0;
 };
+// True when the folder holds the record of a group move that has not been
+// completed yet.
+bool GroupMovePending(const QString& folder);
 // Completes a move that a crash interrupted, when the folder holds a record
 // of one; returns it once it is complete.
 std::optional<GroupMove> FinishGroupMove(const QString& folder);

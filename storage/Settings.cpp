@@ -4,12 +4,25 @@
 #include "platform/Platform.h"
 #include "storage/FileIO.h"
 
+#include <cerrno>
+#include <fcntl.h>
+
 namespace tw {
 
 namespace {
 
 QString SettingsPath() {
     return app().PrivateDataFolder + QStringLiteral("Dial.ini");
+}
+
+// The record of a first start.
+SettingsRecord FirstSettings() {
+    SettingsRecord s;
+    s.Column1Group = 0;
+    s.Column2Group = 1;
+    s.Column3Group = 2;
+    s.DataLocation = 1;
+    return s;
 }
 
 void Clamp(int16_t& v, int lo, int hi, int16_t repaired) {
@@ -40,13 +53,8 @@ void LoadSettings() {
             a.Settings = SettingsRecord::fromBytes(f.read(0, SettingsRecord::kSize));
         } else {
             a.DialogValue = 1;
-            SettingsRecord s;
-            s.Column1Group = 0;
-            s.Column2Group = 1;
-            s.Column3Group = 2;
-            s.DataLocation = 1;
-            a.Settings = s;
-            f.write(0, s.toBytes());
+            a.Settings = FirstSettings();
+            f.write(0, a.Settings.toBytes());
         }
     }
     SaveSettings();
@@ -61,6 +69,20 @@ void LoadSettings() {
     }
     if (s.WindowTop < 0) s.WindowTop = 0;
     if (s.WindowLeft < 0) s.WindowLeft = 0;
+}
+
+SettingsRecord PeekSettings() {
+    const QString path = SettingsPath();
+    SettingsRecord s = FirstSettings();
+    // Read only, and never through a link at its name, as every data file.
+    const int fd = OpenNoFollow(path, O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0 && errno != ENOENT) DataFileFailure(path, "read", errno);
+    if (fd >= 0) {
+        const DataFile f(fd, path);
+        if (f.size() > 0) s = SettingsRecord::fromBytes(f.read(0, SettingsRecord::kSize));
+    }
+    RepairSettings(s);
+    return s;
 }
 
 void SaveSettings() {

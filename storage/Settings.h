@@ -8,6 +8,10 @@ namespace tw {
 // Reads (or creates) "Dial.ini" into app().Settings and makes every field
 // valid. Raises app().DialogValue to 1 when the file was new.
 void LoadSettings();
+// The settings as LoadSettings makes them before it looks at the screen, read
+// without creating or changing "Dial.ini": the defaults of a first start when
+// the file is missing or empty, every field repaired.
+SettingsRecord PeekSettings();
 // Writes the whole record at the start of "Dial.ini"; a longer file keeps its tail.
 void SaveSettings();
 

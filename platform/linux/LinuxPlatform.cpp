@@ -132,6 +132,27 @@ int LinuxDialogs::popupMenu(const QStringList& items) {
     return chosen ? int(menu.actions().indexOf(chosen)) : -1;
 }
 
+void ConsoleDialogs::message(const QString& text, const QString& /*title*/, MessageIcon /*icon*/) {
+    // A box's text, its line breaks and padding made into one line.
+    QStringList parts;
+    for (const QString& line : QString(text)
+                                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                   .split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty()) parts << t;
+    }
+    std::fprintf(stderr, "tarnwick-contacts: %s\n",
+                 parts.join(QLatin1Char(' ')).toUtf8().constData());
+}
+
+int ConsoleDialogs::runModal(QDialog& /*form*/) {
+    return 0;
+}
+
+int ConsoleDialogs::popupMenu(const QStringList& /*items*/) {
+    return -1;
+}
+
 double LinuxScreen::twipsPerPixelX() const {
     QScreen* s = PrimaryScreen();
     return TwipsPerPixel(s ? s->logicalDotsPerInchX() : 96);
@@ -205,6 +226,19 @@ LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
 }
 
 LinuxPlatform::~LinuxPlatform() {
+    installServices({});
+}
+
+LinuxConsolePlatform::LinuxConsolePlatform() {
+    Services s;
+    s.env = &env_;
+    s.dialogs = &dialogs_;
+    s.clock = &clock_;
+    s.life = &life_;
+    installServices(s);
+}
+
+LinuxConsolePlatform::~LinuxConsolePlatform() {
     installServices({});
 }
 

@@ -53,6 +53,15 @@ class LinuxLifecycle : public Lifecycle {
     [[noreturn]] void endProgram(int code) override;
 };
 
+// The messages of a run from the command line: on standard error, one line
+// each, as no window is opened.
+class ConsoleDialogs : public Dialogs {
+  public:
+    void message(const QString& text, const QString& title, MessageIcon icon) override;
+    int runModal(QDialog& form) override;
+    int popupMenu(const QStringList& items) override;
+};
+
 // Starts programs with QProcess, never through a shell.
 class LinuxProcesses : public Processes {
   public:
@@ -88,6 +97,21 @@ class LinuxPlatform {
     LinuxProcesses processes_;
     LinuxPrinter printer_;
     LinuxTelHandler tel_;
+};
+
+// The services of a run from the command line, which needs no window system:
+// the environment, messages on standard error, the clock and the lifecycle.
+// A QCoreApplication must exist while they are in use.
+class LinuxConsolePlatform {
+  public:
+    LinuxConsolePlatform();
+    ~LinuxConsolePlatform();
+
+  private:
+    LinuxEnvironment env_;
+    ConsoleDialogs dialogs_;
+    LinuxClock clock_;
+    LinuxLifecycle life_;
 };
 
 // The key watch on the X server; see LinuxKeyboardHook.cpp.

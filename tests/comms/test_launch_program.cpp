@@ -77,6 +77,7 @@ TEST_F(LaunchProgram, MailAddressReachesTheOpenerAsExactlyOneUrl) {
 
 TEST_F(LaunchProgram, MissingLauncherIsIgnored) {
     app().ProgramFolder = home.filePath("nowhere") + '/';
+    platform.env.launcher = app().ProgramFolder;
     LaunchMail("a@b");
     EXPECT_TRUE(platform.dialogs.messages.empty());
     EXPECT_EQ(platform.sound.alerts, 0);

@@ -3,6 +3,8 @@
 #include "BoardFixture.h"
 
 #include "forms/editor/AddNo.h"
+#include "rules/BoardActions.h"
+#include "rules/Exchange.h"
 #include "storage/BoardLoad.h"
 #include "storage/DataPaths.h"
 #include "storage/Settings.h"
@@ -352,4 +354,23 @@ TEST_F(BoardTest, TheBoardFollowsWhatAnotherCopyWritesToItsFiles) {
     board().slot(1, 0).caption = "Only on the board";
     window->DataFolder_Changed();
     EXPECT_EQ(board().slot(1, 0).caption, "");
+}
+
+TEST_F(BoardTest, TheBoardFollowsAnImportFromTheCommandLine) {
+    put(1, 0, SampleContact("Already here", "1", ""));
+    open();
+    window->WatchDataFolder();
+    // Another run of the program imports two cards into group 2, which
+    // column 2 shows: they take its empty slots 1 and 2.
+    WriteBytes(path("cards.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Imported one\r\n"
+                                  "TEL:555 0101\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Imported two\r\n"
+                                  "X-TARNWICK-COLOR:0000FF00\r\nEND:VCARD\r\n");
+    const ExchangeResult r = ImportVCards(app().DataFolder, path("cards.vcf"), 1);
+    ASSERT_EQ(r.done, 2) << r.errors.join('\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return board().slot(2, 2).caption == "Imported two"; }, 5000));
+    EXPECT_EQ(window->Pal(2, 0)->text(), "Already here");
+    EXPECT_EQ(window->Pal(2, 1)->text(), "Imported one");
+    EXPECT_EQ(board().slot(2, 2).backColor, 0x0000FF00);
+    EXPECT_TRUE(BoardShowsFiles());
 }

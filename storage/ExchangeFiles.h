@@ -1,0 +1,52 @@
+// The files of an exchange with other address books: the group files read as
+// they are for an export (nothing created, nothing made writable), the vCard
+// file an import reads and the one an export writes. The vCard files lie
+// wherever the user names them and are never taken for data files.
+#pragma once
+
+#include "model/Records.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <vector>
+
+namespace tw {
+
+// The largest vCard file an import reads.
+constexpr qint64 kMaxImportBytes = qint64(64) << 20;
+
+// The 30 records of group g as its file holds them; slots the file does not
+// reach, or all when there is no file, read as blank.
+std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecords(const QString& folder, int group);
+// The record of one slot, read the same way.
+ContactRecord ReadGroupRecord(const QString& folder, int group, int slot);
+// The 100 group-name records, blank where "Groupnames.dat" holds none.
+std::vector<GroupNameRecord> ReadStoredGroupNames(const QString& folder);
+
+// A contact's notes as the file holds them: the whole file when it is no
+// larger than maxBytes (empty when there is none), else only its size.
+struct StoredNotes {
+    QByteArray bytes;
+    qint64 size = 0;
+    bool whole = true;
+};
+StoredNotes ReadStoredNotes(const QString& path, qint64 maxBytes);
+
+// The vCard file of an import, read whole when it is a regular file of at
+// most kMaxImportBytes; `error` says why it was not read.
+struct ImportFile {
+    QByteArray bytes;
+    QString error;
+};
+ImportFile ReadImportFile(const QString& path);
+
+// Replaces the file at path with bytes in one step (never a half-written
+// file), readable by the user alone: the contacts are private. Returns the
+// reason of a failure, empty when written.
+QString WriteExportFile(const QString& path, const QByteArray& bytes);
+
+// True when the file at path would lie directly in folder.
+bool PathLiesIn(const QString& path, const QString& folder);
+
+} // namespace tw
