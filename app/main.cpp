@@ -1,14 +1,21 @@
 // Tarnwick Contacts: a telephone and address book with a modem dialler.
+#include "app/DialRequests.h"
 #include "app/StartUp.h"
 #include "forms/main/Edit.h"
+#include "model/AppState.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/UserDataFolder.h"
 #include "rules/Exchange.h"
+#include "rules/TelLink.h"
+#include "storage/Folders.h"
+#include "storage/LinkSettings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -17,12 +24,18 @@ namespace {
 
 constexpr const char kHelp[] =
     "Usage: tarnwick-contacts [--help | --version]\n"
+    "       tarnwick-contacts tel:NUMBER | callto:NUMBER | --dial NUMBER\n"
     "       tarnwick-contacts --export-vcard FILE\n"
     "       tarnwick-contacts --import-vcard FILE --group N\n"
     "\n"
     "Telephone and address book with a modem dialler. The program waits in\n"
     "the tray; starting it again brings the running copy forward.\n"
     "\n"
+    "  tel:NUMBER, --dial NUMBER\n"
+    "                         dial NUMBER through the modem in the running copy\n"
+    "                         (started in the tray when none runs); a leading +\n"
+    "                         becomes the international prefix, 00 unless\n"
+    "                         Links.ini in the private data folder sets another\n"
     "  --export-vcard FILE    write every contact of the data folder to FILE as\n"
     "                         vCard 4.0, then exit\n"
     "  --import-vcard FILE    put the cards of FILE (vCard 2.1, 3.0 or 4.0) into\n"
@@ -44,6 +57,8 @@ struct Options {
     std::optional<QString> exportFile;
     std::optional<QString> importFile;
     std::optional<QString> group;
+    // A tel: or callto: link, or the number of --dial.
+    std::optional<QString> dial;
     QString error;
 };
 
@@ -77,14 +92,20 @@ Options ParseOptions(int argc, char** argv) {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
-        } else if (!TakeValue(argc, argv, i, "--export-vcard", o.exportFile, o.error) &&
+        } else if (tw::IsTelLink(QString::fromLocal8Bit(argv[i]))) {
+            if (o.dial) o.error = QStringLiteral("one number at a time");
+            o.dial = QString::fromLocal8Bit(argv[i]);
+        } else if (!TakeValue(argc, argv, i, "--dial", o.dial, o.error) &&
+                   !TakeValue(argc, argv, i, "--export-vcard", o.exportFile, o.error) &&
                    !TakeValue(argc, argv, i, "--import-vcard", o.importFile, o.error) &&
                    !TakeValue(argc, argv, i, "--group", o.group, o.error)) {
             o.error = QStringLiteral("unknown option %1").arg(QFile::decodeName(argv[i]));
         }
     }
     if (!o.error.isEmpty() || o.help || o.version) return o;
-    if (o.exportFile && (o.importFile || o.group))
+    if (o.dial && (o.exportFile || o.importFile || o.group))
+        o.error = QStringLiteral("a number to dial goes alone");
+    else if (o.exportFile && (o.importFile || o.group))
         o.error = QStringLiteral("--export-vcard goes alone");
     else if (o.importFile && !o.group)
         o.error = QStringLiteral("--import-vcard needs --group N (1 to 100)");
@@ -129,11 +150,33 @@ int RunExchange(int argc, char** argv, const Options& o) {
     return r.exitCode();
 }
 
+// The user's private data folder, as the program resolves it at start.
+QString PrivateFolder() {
+    const QString base = tw::LinuxUserDataFolder();
+    if (base.isEmpty()) return {};
+    return base + QLatin1Char('/') + QLatin1String(tw::kVendorFolderName) + QLatin1Char('/') +
+           QLatin1String(tw::kProductFolderName) + QLatin1Char('/');
+}
+
 // Answers the options that need no window: --help, --version and the vCard
-// exchange. True when the program should end with `code`.
-bool AnswerOptions(int argc, char** argv, int& code) {
+// exchange. True when the program should end with `code`; `dial` gets a
+// checked number for the program to dial once it runs.
+bool AnswerOptions(int argc, char** argv, int& code, QString& dial) {
     if (argc < 2) return false;
     const Options o = ParseOptions(argc, argv);
+    if (o.error.isEmpty() && o.dial) {
+        QString why;
+        const std::optional<QString> number =
+            tw::DialableFromLink(*o.dial, tw::InternationalPrefix(PrivateFolder()), &why);
+        if (!number) {
+            std::fprintf(stderr, "tarnwick-contacts: cannot dial \"%s\": %s\n",
+                         o.dial->toUtf8().constData(), why.toUtf8().constData());
+            code = kUsageError;
+            return true;
+        }
+        dial = *number;
+        return false;
+    }
     if (!o.error.isEmpty()) {
         std::fprintf(stderr, "tarnwick-contacts: %s (see --help)\n", o.error.toUtf8().constData());
         code = kUsageError;
@@ -152,7 +195,8 @@ bool AnswerOptions(int argc, char** argv, int& code) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (int code = 0; AnswerOptions(argc, argv, code)) return code;
+    QString dial;
+    if (int code = 0; AnswerOptions(argc, argv, code, dial)) return code;
     // The tray, the activation key and finding the other copy work through
     // X11: under a Wayland session the program runs on its XWayland server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -164,7 +208,14 @@ int main(int argc, char** argv) {
     QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     // The program lives on in the tray when its window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A number for the copy that runs already goes to it, and this one ends.
+    const QString privateFolder = PrivateFolder();
+    if (!dial.isEmpty() && !privateFolder.isEmpty() && tw::SendDialRequest(privateFolder, dial))
+        return 0;
     tw::LinuxPlatform platform;
     std::unique_ptr<tw::Edit> window = tw::Main();
+    tw::DialRequests requests(tw::app().PrivateDataFolder);
+    if (!dial.isEmpty())
+        QTimer::singleShot(0, &requests, [&requests, dial] { requests.dial(dial); });
     return QApplication::exec();
 }

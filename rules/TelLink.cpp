@@ -54,7 +54,8 @@ std::optional<QString> DialableFromLink(const QString& text, const QString& inte
                                         QString* why) {
     if (text.size() > 1024) return Fail(why, QStringLiteral("the number is far too long"));
     QString body = text.trimmed();
-    if (IsTelLink(body)) {
+    const bool link = IsTelLink(body);
+    if (link) {
         body = body.mid(body.indexOf(QLatin1Char(':')) + 1);
         if (body.startsWith(QLatin1String("//"))) body = body.mid(2); // callto://
         // Percent-escapes as a browser writes them ("%20", "%2B"); an escape
@@ -66,7 +67,8 @@ std::optional<QString> DialableFromLink(const QString& text, const QString& inte
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return Fail(why, QStringLiteral("the number holds a control character"));
 
-    const QStringList parts = body.split(QLatin1Char(';'));
+    // Parameters belong to links; in a number as it is, ";" is refused.
+    const QStringList parts = link ? body.split(QLatin1Char(';')) : QStringList{body};
     const std::optional<QString> number = Digits(parts.front(), internationalPrefix, true, why);
     if (!number) return std::nullopt;
     QString dialable = *number;

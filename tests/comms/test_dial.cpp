@@ -390,3 +390,39 @@ TEST_F(DialTest, DialingWindowClosesByItsTimerOrItsCloseBox) {
     expectNoMessage();
     expectPortsFree();
 }
+
+TEST_F(DialTest, WithoutAModemTheDesktopsPhoneAppTakesTheNumberButNeverAChosenPort) {
+    platform.tel.present = true;
+    struct Case {
+        const char* name;
+        int modemPort;
+        bool held;
+        bool handedOver;
+    } cases[] = {
+        {"auto-find, no modem", 0, false, true},
+        {"chosen port, no modem", 4, false, false},
+        {"auto-find, the modem held elsewhere", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sims.clear();
+        dialogs.messages.clear();
+        dialogs.alertsBefore.clear();
+        platform.sound.alerts = 0;
+        platform.tel.opened.clear();
+        if (c.held) {
+            ASSERT_TRUE(modem(1, Answer::Ok).holdWithQtSerialPort());
+        }
+        app().Settings.ModemPort = int16_t(c.modemPort);
+        DialNumber("00442079460000");
+        if (c.handedOver) {
+            EXPECT_EQ(platform.tel.opened, QStringList{"tel:00442079460000"});
+            expectNoMessage();
+        } else {
+            EXPECT_TRUE(platform.tel.opened.isEmpty());
+            expectMessage(c.held ? " The modem is engaged! " : " Can't find a modem! ");
+        }
+        for (const auto& sim : sims) sim->release();
+        expectPortsFree();
+    }
+}

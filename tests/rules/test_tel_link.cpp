@@ -31,6 +31,7 @@ TEST(TelLink, OnlyDialableCharactersEverReachTheModem) {
         {"+49.30.1234", "0049301234"},
         // Refused: letters, a second plus, controls, commands, nothing at all.
         {"tel:1-800-FLOWERS", nullptr},
+        {"12;ATH", nullptr},
         {"tel:+44+20", nullptr},
         {"tel:0123%0D%0AATH", nullptr},
         {"tel:0123\rATZ", nullptr},
