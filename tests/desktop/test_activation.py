@@ -149,3 +149,59 @@ class Background(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def client_origin(window):
+    """The window's client area on the screen (xdotool would add the frame twice)."""
+    info = run("xwininfo", "-id", str(window)).stdout
+    values = {k.strip(): v.strip() for k, v in (l.split(":", 1) for l in info.splitlines()
+                                                if ":" in l)}
+    return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
+
+class ActivationKeyFromTheOptions(unittest.TestCase):
+    def setUp(self):
+        self.p = Program()
+        self.addCleanup(self.p.cleanup)
+
+    def test_the_key_chosen_in_the_options_takes_over_at_once(self):
+        # A first start shows the window; F5 is the key of the settings.
+        self.p.write_settings(FunctionKey=5)
+        self.p.start()
+        self.assertTrue(wait_for(self.p.windows), "the main window was not created")
+        main = self.p.windows()[0]
+        run("xdotool", "key", "F5")  # bring it forward
+        wait_for(lambda: self.p.windows(visible_only=True))
+        wait_for(lambda: active_window() == main, timeout=5)
+        # The Options button: the right-hand panel at 8172, 36 twips, the
+        # button at 72, 5940 in it (15 twips a pixel on this server).
+        x, y = client_origin(main)
+        run("xdotool", "mousemove", str(x + (8172 + 72 + 300) // 15),
+            str(y + (36 + 5940 + 180) // 15), "click", "1")
+        found = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name",
+                                     "^ Options$", check=False).stdout.split(), timeout=5)
+        self.assertTrue(found, "the options dialog did not open")
+        dialog = int(found[0])
+        dx, dy = client_origin(dialog)
+        # F7: the function-key frame at 132, 996; F7's button at 2580, 300 in it.
+        run("xdotool", "mousemove", str(dx + (132 + 2580 + 150) // 15),
+            str(dy + (996 + 300 + 160) // 15), "click", "1")
+        self.assertTrue(wait_for(lambda: self.p.settings()[8] == 7, timeout=5),
+                        "F7 was not stored")
+        run("wmctrl", "-i", "-c", hex(dialog))
+        self.assertTrue(wait_for(lambda: not run("xdotool", "search", "--onlyvisible", "--name",
+                                                 "^ Options$", check=False).stdout.split()))
+        # Into the tray, then another application in front.
+        run("xdotool", "key", "F7")
+        self.assertTrue(wait_for(lambda: not self.p.windows(visible_only=True), timeout=5))
+        w = Witness()
+        self.addCleanup(w.close)
+        self.assertTrue(w.activate())
+        run("xdotool", "key", "F5")
+        self.assertTrue(wait_for(lambda: w.saw("F5"), timeout=3),
+                        "F5 was still taken after the change")
+        self.assertFalse(self.p.windows(visible_only=True))
+        run("xdotool", "key", "F7")
+        self.assertTrue(wait_for(lambda: active_window() == main, timeout=5),
+                        "F7 did not bring the program forward")
+        self.assertFalse(w.saw("F7"))
