@@ -3,7 +3,10 @@
 #include "model/Cp1252.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace tw {
 
@@ -47,7 +50,10 @@ QString TrimSpaces(const QString& s) {
 }
 
 QString FieldText(const TextField& f) {
-    return TrimRightSpaces(DecodeCp1252(f.data(), kTextFieldSize));
+    // Only the byte 0x20 reads as a space: the padding is cut before decoding.
+    qsizetype n = kTextFieldSize;
+    while (n > 0 && f[size_t(n - 1)] == ' ') --n;
+    return DecodeCp1252(f.data(), n);
 }
 
 QString FieldTextTrimmed(const TextField& f) {
@@ -102,9 +108,19 @@ QByteArray Complete(const QByteArray& bytes, const QByteArray& fill, int size) {
     return out;
 }
 
+// On a little-endian machine a contact record's memory is its file layout,
+// field for field with nothing between them: it is read and written in one copy.
+constexpr bool kContactIsItsBytes =
+    std::endian::native == std::endian::little && std::is_standard_layout_v<ContactRecord> &&
+    std::is_trivially_copyable_v<ContactRecord> && sizeof(ContactRecord) == ContactRecord::kSize &&
+    offsetof(ContactRecord, Name) == 4 && offsetof(ContactRecord, ExtraColor) == 184 &&
+    offsetof(ContactRecord, ExtraName) == 284 && offsetof(ContactRecord, ExtraNumber) == 1784 &&
+    offsetof(ContactRecord, ExtraEmail) == 3284;
+
 } // namespace
 
 QByteArray ContactRecord::toBytes() const {
+    if constexpr (kContactIsItsBytes) return QByteArray(reinterpret_cast<const char*>(this), kSize);
     Writer w(kSize);
     w.i32(Color);
     w.text(Name);
@@ -118,6 +134,13 @@ QByteArray ContactRecord::toBytes() const {
 }
 
 ContactRecord ContactRecord::fromBytes(const QByteArray& bytes, const ContactRecord& fill) {
+    if constexpr (kContactIsItsBytes) {
+        ContactRecord c;
+        if (bytes.size() < kSize) c = fill;
+        std::memcpy(static_cast<void*>(&c), bytes.constData(),
+                    size_t(std::min<qsizetype>(bytes.size(), kSize)));
+        return c;
+    }
     QByteArray all = Complete(bytes, fill.toBytes(), kSize);
     Reader r(all);
     ContactRecord c;

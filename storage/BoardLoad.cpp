@@ -6,6 +6,7 @@
 #include "storage/FileIO.h"
 #include "storage/GroupFiles.h"
 #include "storage/GroupNames.h"
+#include "storage/GroupRecords.h"
 #include "storage/Settings.h"
 
 namespace tw {
@@ -71,10 +72,9 @@ ShownFiles ReadShownFiles() {
             DataFile f = OpenDataFile(path);
             all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
         }
+        const ContactRecord blank = BlankContact();
         for (int i = 0; i < kSlotsPerGroup; ++i)
-            shown.slotLabels[size_t(c - 1)][size_t(i)] = SlotFor(ContactRecord::fromBytes(
-                all.mid(qsizetype(i) * ContactRecord::kSize, ContactRecord::kSize),
-                BlankContact()));
+            shown.slotLabels[size_t(c - 1)][size_t(i)] = SlotFor(RecordAt(all, i, blank));
     }
     return shown;
 }
@@ -84,9 +84,11 @@ void LoadBoard() {
     Board& b = board();
     ClearHover();
 
-    PrepareGroupNames(a.DataFolder);
+    const std::vector<GroupNameRecord> names =
+        PrepareGroupNames(a.DataFolder, {a.Settings.columnGroup(1), a.Settings.columnGroup(2),
+                                         a.Settings.columnGroup(3)});
     for (int c = 1; c <= kColumns; ++c) {
-        a.GroupNameBuffer = ReadGroupName(a.DataFolder, a.Settings.columnGroup(c));
+        a.GroupNameBuffer = names[size_t(c - 1)];
         b.head(c) = HeadFor(a.GroupNameBuffer);
     }
     for (int c = 1; c <= kColumns; ++c) b.notifyHead(c);
@@ -105,9 +107,9 @@ void LoadBoard() {
             all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
         }
         f.close();
+        const ContactRecord blank = BlankContact();
         for (int i = 0; i < kSlotsPerGroup; ++i) {
-            a.ContactBuffer = ContactRecord::fromBytes(
-                all.mid(qsizetype(i) * ContactRecord::kSize, ContactRecord::kSize), BlankContact());
+            a.ContactBuffer = RecordAt(all, i, blank);
             b.slot(c, i) = SlotFor(a.ContactBuffer);
             b.notifySlot(c, i);
         }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +98,11 @@ int OpenOrCreate(const QString& path) {
 } // namespace
 
 DataFile OpenDataFile(const QString& path) {
-    if (FileExists(path)) services().env->setNormalAttributes(path);
+    // Only a file its owner may not write needs its attributes made normal.
+    struct stat st {};
+    if (::lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & S_IWUSR) == 0)
+        services().env->setNormalAttributes(path);
     int fd = OpenOrCreate(path);
     if (fd < 0) {
         int err = errno;
@@ -134,6 +139,7 @@ void DataFile::writeRecord(qint64 index, const QByteArray& bytes, const QByteArr
 }
 
 int DataFile::tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank) {
+    if (const int err = holdName(LOCK_SH)) return err;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return errno;
     const qint64 recordSize = blank.size();
@@ -156,6 +162,40 @@ void DataFile::truncate(qint64 size) {
         r = ::ftruncate(fd_, off_t(size));
     } while (r != 0 && errno == EINTR);
     if (r != 0) fail(errno);
+}
+
+bool DataFile::namesThisFile() const {
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd_, &mine) != 0) return true; // nothing better to go to
+    return ::lstat(Native(path_).constData(), &named) == 0 && named.st_dev == mine.st_dev &&
+           named.st_ino == mine.st_ino;
+}
+
+int DataFile::holdName(int lockKind) {
+    if (held_) return 0;
+    for (;;) {
+        // A file system without locks still writes; it only cannot wait for
+        // a replacement.
+        int r;
+        do r = ::flock(fd_, lockKind);
+        while (r != 0 && errno == EINTR);
+        if (namesThisFile()) break;
+        // Replaced while this copy waited or before: the file that has the
+        // name now takes the write.
+        const int fd = OpenOrCreate(path_);
+        if (fd < 0) return errno;
+        ::close(fd_);
+        fd_ = fd;
+    }
+    held_ = true;
+    return 0;
+}
+
+DataFile OpenForReplacing(const QString& path) {
+    DataFile f = OpenDataFile(path);
+    if (const int err = f.holdName(LOCK_EX)) DataFileFailure(path, "opened", err);
+    return f;
 }
 
 void DataFile::sync() {
@@ -199,6 +239,7 @@ int DataFile::writeAt(qint64 pos, const QByteArray& bytes) {
 void DataFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    held_ = false;
 }
 
 void DataFile::fail(int err) const {
@@ -228,6 +269,16 @@ FreshFile::FreshFile(const QString& target, int mode) : target_(target) {
     ::fchmod(fd_, shared ? *shared : 0644 & ~mask);
 }
 
+void FreshFile::takeModeOf(const QString& path) {
+    struct stat st {};
+    if (fd_ < 0 || ::lstat(QFile::encodeName(path).constData(), &st) != 0) return;
+    // The group first: changing it may clear the set-group-id bit.
+    if (::fchown(fd_, uid_t(-1), st.st_gid) != 0) {
+        // Not a group of the user's: the new file keeps the user's own.
+    }
+    ::fchmod(fd_, st.st_mode & 07777);
+}
+
 FreshFile::~FreshFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!path_.isEmpty()) ::unlink(path_.constData());
@@ -242,16 +293,35 @@ void FreshFile::write(const char* data, qint64 n) {
     }
 }
 
-int FreshFile::commit() {
+void FreshFile::startFlush() {
+    if (fd_ >= 0 && err_ == 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+int FreshFile::flush() {
+    if (fd_ >= 0 && err_ == 0 && !flushed_) {
+        if (::fsync(fd_) != 0) err_ = errno;
+        flushed_ = err_ == 0;
+    }
+    return err_;
+}
+
+void FreshFile::flushBytes() {
+    if (fd_ >= 0 && err_ == 0)
+        ::sync_file_range(fd_, 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
+int FreshFile::commit(bool syncFolder) {
     if (fd_ < 0) return err_;
-    if (err_ == 0 && ::fsync(fd_) != 0) err_ = errno;
+    flush();
     if (::close(fd_) != 0 && err_ == 0) err_ = errno;
     fd_ = -1;
     if (err_ == 0 && ::rename(path_.constData(), QFile::encodeName(target_).constData()) != 0)
         err_ = errno;
     if (err_ != 0) return err_;
     path_.clear();
-    SyncFolder(folder_);
+    if (syncFolder) SyncFolder(folder_);
     return 0;
 }
 

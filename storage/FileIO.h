@@ -22,7 +22,9 @@ int OpenNoFollow(const QString& path, int flags, int mode);
 class DataFile {
   public:
     DataFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
-    DataFile(DataFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+    DataFile(DataFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), held_(o.held_) {
+        o.fd_ = -1;
+    }
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
     DataFile& operator=(DataFile&&) = delete;
@@ -36,6 +38,10 @@ class DataFile {
     // Writes record `index` of a file of records the size of `blank`. A file
     // that ends before the record is first filled up with blank records, so
     // every record never written reads as blank.
+    //
+    // While another copy of the program replaces the file whole (see
+    // OpenForReplacing), a record write waits, and then goes into the file
+    // that bears the name: never into one whose name a replacement has taken.
     void writeRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
 
     // The same without ending the program: what could be read, or the errno
@@ -50,12 +56,25 @@ class DataFile {
     const QString& path() const { return path_; }
 
   private:
+    friend DataFile OpenForReplacing(const QString& path);
     [[noreturn]] void fail(int err) const;
     int readAt(qint64 pos, qint64 n, QByteArray& out) const;
     int writeAt(qint64 pos, const QByteArray& bytes);
+    // Takes the lock of the file (shared for record writes, exclusive for a
+    // replacement) and makes sure the file is still the one that bears the
+    // name, opening that one instead when it is not; 0 or errno.
+    int holdName(int lockKind);
+    bool namesThisFile() const;
     mutable int fd_ = -1;
     QString path_;
+    bool held_ = false;
 };
+
+// Opens an existing data file through OpenDataFile for a replacement of the
+// whole file (FreshFile, then rename): until the returned file is closed, no
+// record write of any copy of the program goes into it; such writes wait and
+// then go into the file that has the name by then, so none is lost.
+DataFile OpenForReplacing(const QString& path);
 
 // A new file beside `target` under a name of its own (no two writers share
 // one, and no group file pattern matches it: it starts with a dot), which
@@ -71,10 +90,24 @@ class FreshFile {
 
     // 0, or the errno of the first failure.
     int error() const { return err_; }
+    // Gives the new file the permissions and the group of the file at
+    // `path` (as far as the user may), so that a replacement takes nothing
+    // away from the other users of a shared folder.
+    void takeModeOf(const QString& path);
     void write(const char* data, qint64 n);
-    // Flushes the file, gives it the target's name and flushes the folder;
-    // 0 or the errno of the failure.
-    int commit();
+    // Starts writing what was written to the disk, without waiting: many
+    // files flushed together then cost little more than one.
+    void startFlush();
+    // Waits until the file is on the disk; 0 or errno.
+    int flush();
+    // Waits until the file's bytes are on the disk, leaving the rest of the
+    // flush (the file's size and place) to flush(); for many files, flushing
+    // all their bytes first lets one flush complete them all together.
+    // Failures are left to flush.
+    void flushBytes();
+    // Flushes the file (unless done), gives it the target's name and, with
+    // `syncFolder`, flushes the folder; 0 or the errno of the failure.
+    int commit(bool syncFolder = true);
 
   private:
     QString target_;
@@ -82,6 +115,7 @@ class FreshFile {
     QByteArray path_;
     int fd_ = -1;
     int err_ = 0;
+    bool flushed_ = false;
 };
 
 // Removes the files of FreshFiles that a crash left in `folder`, once they

@@ -17,13 +17,20 @@ GroupNameRecord ReadAt(const DataFile& f, int group) {
 
 } // namespace
 
-void PrepareGroupNames(const QString& folder) {
+std::vector<GroupNameRecord> PrepareGroupNames(const QString& folder,
+                                               const std::vector<int>& groups) {
     DataFile f = OpenDataFile(GroupNamesPath(folder));
-    if (f.size() >= At(kGroupCount)) return;
-    // A missing, empty or cut-off file is filled up to 100 records: the last
-    // one written as it reads, every one before it that is missing as blank.
-    const int last = kGroupCount - 1;
-    f.writeRecord(last, ReadAt(f, last).toBytes(), BlankGroupName().toBytes());
+    if (f.size() < At(kGroupCount)) {
+        // A missing, empty or cut-off file is filled up to 100 records: the
+        // last one written as it reads, every one before it that is missing
+        // as blank.
+        const int last = kGroupCount - 1;
+        f.writeRecord(last, ReadAt(f, last).toBytes(), BlankGroupName().toBytes());
+    }
+    std::vector<GroupNameRecord> names;
+    names.reserve(groups.size());
+    for (int g : groups) names.push_back(ReadAt(f, g));
+    return names;
 }
 
 GroupNameRecord ReadGroupName(const QString& folder, int group) {

@@ -9,8 +9,10 @@
 
 namespace tw {
 
-// Creates the file with 100 unnamed groups when it is missing or empty.
-void PrepareGroupNames(const QString& folder);
+// Creates the file with 100 unnamed groups when it is missing or empty, and
+// reads the records of `groups` while it has the file open.
+std::vector<GroupNameRecord> PrepareGroupNames(const QString& folder,
+                                               const std::vector<int>& groups = {});
 // The record of group g; an unnamed group where the file holds none.
 GroupNameRecord ReadGroupName(const QString& folder, int group);
 // All 100 records, in group order.

@@ -217,8 +217,10 @@ void Edit::MinimizeBtn_MouseUp() {
     Minimize();
 }
 
-void Edit::Form_KeyUp(int keyCode) {
+bool Edit::Form_KeyUp(int keyCode) {
+    if (FindKeys(keyCode)) return true;
     if (keyCode == 112) ShowHelpPanel(true);
+    return false;
 }
 
 void Edit::ShowRequested() {
@@ -258,8 +260,10 @@ bool Edit::eventFilter(QObject* o, QEvent* e) {
         static_cast<QWidget*>(o)->window() == this) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (!k->isAutoRepeat()) {
+            // Seen first at the control that has the focus; a swallowed key
+            // goes no further up to the parents.
             const int code = VirtualKey(k->key());
-            if (code) Form_KeyUp(code);
+            if (code && Form_KeyUp(code)) return true;
         }
     }
     if (o == MinimizeBtn && e->type() == QEvent::MouseButtonRelease) {

@@ -238,6 +238,7 @@ void Edit::Draggit(int button) {
 
 void Edit::HideFinds() {
     FinderFrame->hide();
+    board().FindState.Active = 0;
 }
 
 void Edit::startDrag(QWidget* label) {

@@ -32,6 +32,7 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Edit"));
     SetFixedWindowFlags(this, Qt::Window, true);
     build();
+    connectFinder();
     board().view = this;
     connectServices();
     connectPanelButtons();

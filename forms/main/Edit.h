@@ -56,7 +56,8 @@ class Edit : public QWidget, public BoardView {
     void mnuCloseMenu_Click() {}
     void MinimizeBtn_MouseUp();
     void WinBtn_MouseUp();
-    void Form_KeyUp(int keyCode);
+    // True when the key is swallowed: no control sees it.
+    bool Form_KeyUp(int keyCode);
     // Another copy asked this one to come forward.
     void ShowRequested();
     // True when id is one of the program's own windows.
@@ -110,6 +111,18 @@ class Edit : public QWidget, public BoardView {
 
     // Opens the contact editor for slot index of column, filled from its files.
     void OpenEditor(int column, int index);
+
+    // The name search (FindHandlers.cpp): the Find button, the panel's Cancel,
+    // and the space bar, Esc and Enter of the window (from Form_KeyUp).
+    void FindBtn_MouseUp();
+    void CancelFindBtn_MouseUp();
+    bool FindKeys(int keyCode);
+    // "Number/Address Changes": the global change dialog, modal over the board.
+    void GlobChangeBtn_MouseUp();
+    void connectFinder();
+    void openFinder();
+    // Puts the pointer on slot `slot` of `column` and shows it as the mouse would.
+    void showMatch(int column, int slot);
 
     // Another copy of the program on the same data folder (FolderWatch.cpp):
     // the watch follows the data folder and the files of the shown groups;

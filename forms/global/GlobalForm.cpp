@@ -1,0 +1,162 @@
+#include "forms/global/GlobalForm.h"
+
+#include "forms/FormKit.h"
+#include "forms/Twips.h"
+#include "model/AppState.h"
+#include "platform/Platform.h"
+#include "rules/EditorRules.h"
+#include "rules/GlobalChange.h"
+#include "storage/BoardLoad.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace tw {
+
+namespace {
+
+constexpr int kWidth = 6204;
+constexpr int kHeight = 3000;
+
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// One side of the dialog: a frame with an old-value box, a new-value box and
+// an OK button.
+struct Side {
+    QGroupBox* frame;
+    QLabel* oldLabel;
+    QLineEdit* oldBox;
+    QLabel* newLabel;
+    QLineEdit* newBox;
+    QPushButton* ok;
+};
+
+Side MakeSide(QWidget* parent, int left, const char* title, const char* what, const char* oldName,
+              const char* newName, const char* okName) {
+    Side s{};
+    s.frame = new QGroupBox(QString::fromLatin1(title), parent);
+    PlaceTwips(s.frame, QRect(left, 108, 2892, 2820));
+    const QByteArray oldText = QByteArray("Old ") + what;
+    const QByteArray newText = QByteArray("New ") + what;
+    s.oldLabel = MakeBoldLabel(s.frame, (QByteArray(oldName) + "Label").constData(),
+                               oldText.constData(), QRect(144, 384, 2604, 252));
+    s.oldBox = MakeBox(s.frame, oldName, QRect(144, 648, 2604, 300), 60);
+    s.newLabel = MakeBoldLabel(s.frame, (QByteArray(newName) + "Label").constData(),
+                               newText.constData(), QRect(144, 1392, 2604, 252));
+    s.newBox = MakeBox(s.frame, newName, QRect(144, 1656, 2604, 300), 60);
+    s.ok = MakeButton(s.frame, okName, "OK", QRect(144, 2232, 2604, 372));
+    return s;
+}
+
+} // namespace
+
+GlobalForm::GlobalForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("GlobalForm"));
+    SetFixedWindowFlags(this, Qt::Dialog, true);
+    setModal(true);
+    setFixedSize(PxX(kWidth), PxY(kHeight));
+
+    const Side n = MakeSide(this, 108, " Change Phone Number ", "Number", "OldN", "NewN", "OKN");
+    NumberFrame = n.frame;
+    OldNLabel = n.oldLabel;
+    OldN = n.oldBox;
+    NewNLabel = n.newLabel;
+    NewN = n.newBox;
+    OKN = n.ok;
+    const Side a = MakeSide(this, 3204, " Change Email Address", "Address", "OldA", "NewA", "OKE");
+    EmailFrame = a.frame;
+    OldALabel = a.oldLabel;
+    OldA = a.oldBox;
+    NewALabel = a.newLabel;
+    NewA = a.newBox;
+    OKE = a.ok;
+    // The address change may also be started from the keyboard.
+    OKE->setFocusPolicy(Qt::StrongFocus);
+    connect(OKE, &QPushButton::clicked, this, &GlobalForm::OKE_Click);
+
+    Holdfocus = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
+    for (QWidget* w :
+         {static_cast<QWidget*>(OldN), static_cast<QWidget*>(NewN), static_cast<QWidget*>(OldA),
+          static_cast<QWidget*>(NewA), static_cast<QWidget*>(OKN), static_cast<QWidget*>(OKE)})
+        w->installEventFilter(this);
+    Form_Load();
+}
+
+void GlobalForm::Form_Load() {
+    setWindowIcon(AppIcon());
+    setWindowTitle(app().AppTitle);
+    const Screen& screen = *services().screen;
+    move(PxX((screen.widthTwips() - kWidth) / 2), PxY((screen.heightTwips() - kHeight) / 2));
+}
+
+void GlobalForm::OKN_MouseUp() {
+    Holdfocus->setFocus();
+    report(ChangeNumberEverywhere(OldN->text(), NewN->text()));
+}
+
+void GlobalForm::OKE_Click() {
+    Holdfocus->setFocus();
+    report(ChangeAddressEverywhere(OldA->text(), NewA->text()));
+}
+
+void GlobalForm::report(int count) {
+    LoadBoard();
+    PlayAlertSound();
+    services().dialogs->message(ChangesMadeText(count), app().AppTitle, MessageIcon::None);
+}
+
+bool GlobalForm::eventFilter(QObject* o, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        if (auto* box = qobject_cast<QLineEdit*>(o))
+            QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (o == OKN && OKN->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint()))
+            QMetaObject::invokeMethod(this, &GlobalForm::OKN_MouseUp, Qt::QueuedConnection);
+        break;
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (o == OKE && IsEnter(k->key())) {
+            OKE->click();
+            return true;
+        }
+        // The number boxes take only what a number is written with.
+        if ((o == OldN || o == NewN) && !k->text().isEmpty() &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const char16_t c = k->text().at(0).unicode();
+            if (c >= 0x20 && c != 0x7F && !NumberKeyAllowed(c)) {
+                PlayAlertSound();
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const bool down = IsEnter(key) || key == Qt::Key_Down;
+        if (o == OldN && down) NewN->setFocus();
+        if (o == OldA && down) NewA->setFocus();
+        if (o == NewN && key == Qt::Key_Up) OldN->setFocus();
+        if (o == NewA && key == Qt::Key_Up) OldA->setFocus();
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void GlobalForm::keyPressEvent(QKeyEvent* e) {
+    // Esc does not close this dialog: only its close box does.
+    if (e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+} // namespace tw

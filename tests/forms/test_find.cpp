@@ -1,0 +1,277 @@
+// The name search panel and its keys on the real main window, and the global
+// change dialog opened from the board.
+#include "BoardFixture.h"
+#include "forms/global/GlobalForm.h"
+#include "rules/NameSearch.h"
+#include "storage/Settings.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+class FindTest : public BoardTest {
+  protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        SaveSettings();
+    }
+    void named(int group, int slot, const char* name) {
+        put(group, slot, SampleContact(name, "555 0100", ""));
+    }
+    void start() {
+        open();
+        window->activateWindow();
+        window->Holdfocus->setFocus();
+    }
+    void key(QWidget* w, Qt::Key k) {
+        QTest::keyClick(w, k);
+        QCoreApplication::processEvents();
+    }
+    void click(QWidget* w, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mouseClick(w, b, {}, mid(w));
+        QCoreApplication::processEvents();
+    }
+    void enter() { key(window->FinderText, Qt::Key_Return); }
+    // The pixel the search puts the pointer on for slot `slot` of `column`.
+    QPoint pointerFor(int column, int slot) {
+        const QPoint o = window->mapToGlobal(QPoint(0, 0));
+        return SearchPointerPixels(QPointF(o.x() * tpp(), o.y() * tpp()),
+                                   TwipsOf(window->PalFrame(column)),
+                                   TwipsOf(window->Pal(column, slot)), tpp(), tpp());
+    }
+    int savedColumn3() {
+        return SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column3Group;
+    }
+    bool panelOpen() { return !window->FinderFrame->isHidden(); }
+    const FindStateRecord& state() { return board().FindState; }
+};
+
+} // namespace
+
+TEST_F(FindTest, TheSpaceBarOpensThePanelOnlyWhileItIsClosed) {
+    start();
+    EXPECT_FALSE(panelOpen());
+    key(window->Holdfocus, Qt::Key_Space);
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(state().Active, 1);
+    EXPECT_EQ(state().SavedGroup, 2);
+    EXPECT_EQ(state().Phase, 1);
+    EXPECT_TRUE(window->FinderText->hasFocus());
+    EXPECT_EQ(window->FinderText->text(), "");
+
+    // While it is open a space is typing.
+    QTest::keyClicks(window->FinderText, "a b ");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(window->FinderText->text(), "a b ");
+
+    // Find while it is open selects what was typed.
+    window->Holdfocus->setFocus();
+    click(window->FindBtn);
+    EXPECT_EQ(window->FinderText->selectedText(), "a b ");
+    EXPECT_TRUE(window->FinderText->hasFocus());
+
+    // Closed by Cancel, opened again by Find: empty again.
+    click(window->CancelFindBtn, Qt::RightButton);
+    EXPECT_FALSE(panelOpen());
+    EXPECT_EQ(state().Active, 0);
+    click(window->FindBtn, Qt::MiddleButton);
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(window->FinderText->text(), "");
+}
+
+TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
+    named(1, 4, "John Smith");
+    named(1, 29, "Smiley");
+    named(2, 0, "Ann Smithers");
+    start();
+    key(window->Holdfocus, Qt::Key_Space);
+    QTest::keyClicks(window->FinderText, "SMI");
+
+    const int alerts = platform.sound.alerts;
+    struct Expect {
+        int column, slot;
+        const char* name;
+    } expected[] = {{2, 4, "John Smith"}, {2, 29, "Smiley"}, {3, 0, "Ann Smithers"}};
+    for (const Expect& x : expected) {
+        enter();
+        SCOPED_TRACE(x.name);
+        EXPECT_EQ(platform.pointer.at, pointerFor(x.column, x.slot));
+        EXPECT_EQ(board().HoverMark.Kind, x.column);
+        EXPECT_EQ(board().HoverMark.Index, x.slot);
+        EXPECT_EQ(window->CName->text(), x.name);
+        EXPECT_EQ(window->CPhone->text(), "555 0100");
+        EXPECT_TRUE(window->DialButton->isVisible());
+        EXPECT_TRUE(panelOpen());
+    }
+    EXPECT_EQ(platform.sound.alerts, alerts);
+    EXPECT_TRUE(platform.dialogs.messages.empty());
+}
+
+TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
+    named(0, 3, "Ann");
+    named(40, 7, "Anna");
+    start();
+    window->Timer1.start();
+    key(window->Holdfocus, Qt::Key_Space);
+    QTest::keyClicks(window->FinderText, "ann");
+    enter();
+    EXPECT_EQ(platform.pointer.at, pointerFor(1, 3));
+    enter();
+    EXPECT_EQ(platform.pointer.at, pointerFor(3, 7));
+    EXPECT_EQ(app().Settings.Column3Group, 40);
+
+    enter(); // nothing more
+    ASSERT_EQ(platform.dialogs.messages.size(), 1u);
+    EXPECT_EQ(platform.dialogs.messages[0].text, "Search complete !");
+    EXPECT_EQ(platform.dialogs.messages[0].title, app().AppTitle);
+    EXPECT_EQ(platform.sound.alerts, 1);
+    EXPECT_EQ(state().SkipEnter, 1);
+    EXPECT_TRUE(window->Timer1.isActive());
+    EXPECT_EQ(window->FinderText->selectedText(), "ann");
+    // Column 3 is back on its own group, on the board and on disk.
+    EXPECT_EQ(app().Settings.Column3Group, 2);
+    EXPECT_EQ(savedColumn3(), 2);
+    EXPECT_EQ(window->Pal(3, 7)->text(), "");
+    EXPECT_TRUE(panelOpen());
+
+    // The release of the Enter that closed the message: ignored.
+    platform.pointer.at = QPoint(1, 1);
+    QTest::keyRelease(window->FinderText, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state().SkipEnter, 0);
+    EXPECT_EQ(platform.pointer.at, QPoint(1, 1));
+    EXPECT_EQ(platform.dialogs.messages.size(), 1u);
+
+    // The following Enter searches again from column 1.
+    enter();
+    EXPECT_EQ(platform.pointer.at, pointerFor(1, 3));
+
+    // Closed with the mouse instead, the message leaves no Enter behind: a
+    // new Enter pressed in the window searches.
+    enter();
+    enter();
+    ASSERT_EQ(platform.dialogs.messages.size(), 2u);
+    EXPECT_EQ(state().SkipEnter, 1);
+    enter();
+    EXPECT_EQ(platform.pointer.at, pointerFor(1, 3));
+}
+
+TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
+    named(40, 2, "Zebedee");
+    start();
+    key(window->Holdfocus, Qt::Key_Space);
+    QTest::keyClicks(window->FinderText, "zeb");
+    enter();
+    EXPECT_EQ(state().Phase, 4);
+    EXPECT_EQ(savedColumn3(), 40);
+    EXPECT_EQ(window->Pal(3, 2)->text(), "Zebedee");
+
+    key(window->FinderText, Qt::Key_Escape);
+    EXPECT_FALSE(panelOpen());
+    EXPECT_EQ(state().Active, 0);
+    EXPECT_EQ(app().Settings.Column3Group, 2);
+    EXPECT_EQ(savedColumn3(), 2);
+    EXPECT_EQ(window->Pal(3, 2)->text(), "");
+    EXPECT_EQ(board().HoverMark.Kind, 0);
+    // Esc and Enter do nothing more while the panel is closed.
+    key(window->Holdfocus, Qt::Key_Return);
+    key(window->Holdfocus, Qt::Key_Escape);
+    EXPECT_EQ(savedColumn3(), 2);
+}
+
+TEST_F(FindTest, ADragClosesThePanelAndLeavesColumn3WhereTheLastMatchWas) {
+    named(40, 2, "Zebedee");
+    named(0, 0, "Source");
+    start();
+    key(window->Holdfocus, Qt::Key_Space);
+    QTest::keyClicks(window->FinderText, "zeb");
+    enter();
+    ASSERT_EQ(app().Settings.Column3Group, 40);
+
+    // Any drag start: here a slot dragged onto another slot.
+    dragTo(window->Pal(1, 0), window->Pal(2, 9));
+    EXPECT_FALSE(panelOpen());
+    EXPECT_EQ(state().Active, 0);
+    EXPECT_EQ(app().Settings.Column3Group, 40);
+    EXPECT_EQ(savedColumn3(), 40);
+    EXPECT_EQ(window->Pal(2, 9)->text(), "Source");
+    // The space bar opens it again, with column 3 as it now is.
+    window->Holdfocus->setFocus();
+    key(window->Holdfocus, Qt::Key_Space);
+    EXPECT_EQ(state().SavedGroup, 40);
+}
+
+TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
+    ContactRecord r = SampleContact("Ann", "(1) 2-3", "Ann@Example.org");
+    r.ExtraNumber[3] = MakeField("123");
+    put(1, 0, r);
+    put(50, 0, SampleContact("Bob", "1 2 3", "ann@example.org"));
+    put(50, 1, SampleContact("Cy", "1 23 4", ""));
+    start();
+
+    bool stayedOpen = false;
+    QStringList reports;
+    platform.dialogs.scripts.push_back([&](QDialog& d) {
+        auto& g = dynamic_cast<GlobalForm&>(d);
+        EXPECT_EQ(g.windowTitle(), app().AppTitle);
+        EXPECT_EQ(g.NumberFrame->title(), " Change Phone Number ");
+        EXPECT_EQ(g.EmailFrame->title(), " Change Email Address");
+        // The dialog becomes the active window once its showing is processed.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(g.isActiveWindow());
+        g.OldN->setFocus();
+        // Letters are refused with the alert sound.
+        QTest::keyClicks(g.OldN, "(1) 2-3x");
+        EXPECT_EQ(g.OldN->text(), "(1) 2-3");
+        EXPECT_EQ(platform.sound.alerts, 1);
+        QTest::keyClick(g.OldN, Qt::Key_Return);
+        EXPECT_TRUE(g.NewN->hasFocus());
+        QTest::keyClicks(g.NewN, "  555 0199");
+        QTest::keyClick(g.NewN, Qt::Key_Return); // starts nothing
+        QTest::keyClick(g.NewN, Qt::Key_Up);
+        EXPECT_TRUE(g.OldN->hasFocus());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.OldN->selectedText(), "(1) 2-3");
+        EXPECT_TRUE(platform.dialogs.messages.empty());
+
+        // The keyboard does not start the number change; any mouse button does.
+        g.OKN->setFocus();
+        QTest::keyClick(g.OKN, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(platform.dialogs.messages.empty());
+        QTest::mouseClick(g.OKN, Qt::RightButton, {}, g.OKN->rect().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(platform.sound.alerts, 2);
+
+        QTest::keyClicks(g.OldA, " ANN@EXAMPLE.ORG ");
+        QTest::keyClick(g.OldA, Qt::Key_Down);
+        EXPECT_TRUE(g.NewA->hasFocus());
+        QTest::keyClicks(g.NewA, " ann@new.example ");
+        g.OKE->setFocus();
+        QTest::keyClick(g.OKE, Qt::Key_Return);
+        QCoreApplication::processEvents();
+
+        g.OldA->setText("nobody@example.org");
+        QTest::mouseClick(g.OKE, Qt::LeftButton, {}, g.OKE->rect().center());
+        QCoreApplication::processEvents();
+        stayedOpen = g.isVisible();
+        for (const ShownMessage& m : platform.dialogs.messages) reports << m.text;
+        return 0;
+    });
+    click(window->GlobChangeBtn, Qt::RightButton);
+    EXPECT_TRUE(platform.dialogs.unanswered.isEmpty());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(reports, QStringList({" 3 changes made.", " 2 changes made.", " 0 changes made."}));
+    for (const ShownMessage& m : platform.dialogs.messages) EXPECT_EQ(m.title, app().AppTitle);
+    EXPECT_EQ(platform.sound.alerts, 4);
+    // The board shows the new number and address.
+    QTest::mouseMove(window->Pal(2, 0), mid(window->Pal(2, 0)));
+    EXPECT_EQ(window->CPhone->text(), "555 0199");
+    EXPECT_EQ(window->CEmail->text(), "ann@new.example");
+    EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 50, 1).Number), "1 23 4");
+}
