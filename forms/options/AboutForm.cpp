@@ -12,7 +12,7 @@
 namespace tw {
 
 const char* const kUpgradesUrl = "https://www.tarnwick-software.example/contacts/upgrades";
-const char* const kNoticeLines[2] = {"Copyright 2026 Tarnwick Software", "All rights reserved."};
+const char* const kNoticeLines[2] = {"Tarnwick Software, 2026", "All rights reserved."};
 
 namespace {
 
