@@ -109,10 +109,14 @@ class DialEmail(unittest.TestCase):
         run("xdotool", "click", "1")
 
     def dialling_window(self):
-        found = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--pid",
-                                     str(self.p.proc.pid), "--name", "^ Tarnwick Contacts$",
-                                     check=False).stdout.split(), timeout=10)
-        return int(found[0]) if found else None
+        """The visible window titled exactly " Tarnwick Contacts" (the main
+        window's title goes on with the clock)."""
+        def find():
+            for w in self.p.windows_named("Tarnwick", visible_only=True):
+                if self.p.title(w) == " Tarnwick Contacts":
+                    return w
+            return None
+        return wait_for(find, timeout=10)
 
     def test_dial_from_the_board_through_the_modem_then_into_the_tray(self):
         window = self.bring_forward()
