@@ -10,12 +10,13 @@
 namespace tw {
 
 // One contact's colour, name, number and email as the contact clipboard
-// holds them (the first four fields of a contact record).
+// holds them (the first four fields of a contact record). Empty while its
+// name is blank, as it starts.
 struct ContactClipRecord {
     int32_t Color = kWhite;
-    TextField Name{};
-    TextField Number{};
-    TextField Email{};
+    TextField Name = BlankField();
+    TextField Number = BlankField();
+    TextField Email = BlankField();
 };
 
 struct AppState {

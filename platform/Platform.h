@@ -71,8 +71,10 @@ class Dialogs {
     // Runs a modal form; returns its QDialog result code.
     virtual int runModal(QDialog& form) = 0;
     // Pops up a menu of `items` at the pointer; returns the index of the item
-    // chosen, or -1 when the menu was closed without a choice.
-    virtual int popupMenu(const QStringList& items) = 0;
+    // chosen, or -1 when the menu was closed without a choice. `enabled` holds
+    // one flag an item (an item without one is enabled): a disabled item is
+    // shown greyed and cannot be chosen.
+    virtual int popupMenu(const QStringList& items, const QList<bool>& enabled = {}) = 0;
 };
 
 // Screen size and the twip scale.

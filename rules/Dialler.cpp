@@ -100,4 +100,13 @@ QString ModemFailureText(bool engaged) {
                    : QStringLiteral(" Can't find a modem! ");
 }
 
+QString DialableNumber(const QString& shown) {
+    // Blanks are never kept, so the trimming comes with the filter.
+    const QLatin1String dialable(kDialableChars);
+    QString kept;
+    for (const QChar c : shown)
+        if (dialable.contains(c)) kept += c;
+    return kept;
+}
+
 } // namespace tw

@@ -76,4 +76,13 @@ void HangUpAndClose(SerialPort& serial);
 // " Can't find a modem! ", or " The modem is engaged! " when a port was held.
 QString ModemFailureText(bool engaged);
 
+// The characters a number keeps for dialling: digits, the comma (a pause to
+// the modem), "#" and "*".
+inline constexpr char kDialableChars[] = "1234567890,#*";
+// The number a Dial button hands to DialNumber: the text shown, trimmed of
+// blanks, with only kDialableChars kept in their order. Blanks, brackets,
+// dashes, dots, letters and a leading "+" go; a text with none of them gives
+// "", which is dialled as it is.
+QString DialableNumber(const QString& shown);
+
 } // namespace tw

@@ -1,5 +1,7 @@
 #include "rules/GlobalChange.h"
 
+#include "rules/Dialler.h"
+
 #include "model/AppState.h"
 #include "storage/DataPaths.h"
 #include "storage/FileIO.h"
@@ -78,10 +80,8 @@ int ChangeEverywhere(const std::function<int(ContactRecord&)>& changeRecord) {
 } // namespace
 
 QString Strip(const QString& text) {
-    QString out;
-    for (const QChar c : text)
-        if (IsDialable(c.unicode())) out += c;
-    return out;
+    // The same reduction as before dialling.
+    return DialableNumber(text);
 }
 
 QString NumberKey(const QString& oldBox) {

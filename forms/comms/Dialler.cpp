@@ -45,6 +45,10 @@ void ShowDialingWindow(SerialPort& serial, const QString& number) {
 
 } // namespace
 
+bool DialInProgress() {
+    return g_dialling;
+}
+
 void DialNumber(const QString& number) {
     if (g_dialling) {
         PlayAlertSound();

@@ -17,4 +17,9 @@ namespace tw {
 // when it returns.
 void DialNumber(const QString& number);
 
+// True while DialNumber runs. Its waits let events run, so a Dial button can
+// be clicked again meanwhile: DialNumber refuses that second dial itself, and
+// the button leaves the running call's pointer and window alone.
+bool DialInProgress();
+
 } // namespace tw

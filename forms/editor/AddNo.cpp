@@ -193,6 +193,7 @@ void AddNo::connectEvents() {
     connect(SaveCBtn, &QPushButton::clicked, this, &AddNo::SaveCBtn_MouseUp);
     connect(BoldCheck, &QCheckBox::clicked, this, &AddNo::BoldCheck_MouseUp);
     connectPrint();
+    connectDialAndClip();
     for (int i = 0; i < 15; ++i)
         connect(ColorOption[size_t(i)], &QPushButton::clicked, this,
                 [this, i] { ColorOption_MouseUp(i); });

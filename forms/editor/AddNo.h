@@ -60,8 +60,22 @@ class AddNo : public QDialog {
     void Trash_DragDrop();
     void DialButton_MouseMove(int button, double x, double y);
     void EmailButton_MouseMove(int button, double x, double y);
-    // The contact clipboard's menu over a slot comes later.
-    void ShowName_RightClick(int) {}
+    // The pop-up menu over a slot: "Cut" and "Copy" on a filled slot,
+    // "Paste" on an empty one while the contact clipboard holds a contact.
+    void ShowName_RightClick(int index);
+
+    // Dial and email (DialAndClip.cpp), on mouse-up of any button: the main
+    // number and address, and those of the additional slot the floating
+    // buttons stand on. The editor stays open.
+    void DialButtonM_MouseUp();
+    void EmailButtonM_MouseUp();
+    void DialButton_MouseUp();
+    void EmailButton_MouseUp();
+    // The menu's items, on the pointed additional slot, through the contact
+    // clipboard app().ContactClip.
+    void Cut_Click();
+    void Copy_Click();
+    void Paste_Click();
 
     // The back colour of ShowName(index), and setting its caption and colour.
     int32_t ShowNameColor(int index) const { return showColor_[size_t(index)]; }
@@ -108,6 +122,7 @@ class AddNo : public QDialog {
     void build();
     void connectEvents();
     void connectPrint();
+    void connectDialAndClip();
     void clearSlot(int index, int32_t savedColor);
     void startDrag(QWidget* label, QPoint pointer);
     void dropOn(QWidget* target, QWidget* label);

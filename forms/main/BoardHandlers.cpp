@@ -96,6 +96,7 @@ void Edit::connectBoard() {
         w->setMouseTracking(true);
         w->installEventFilter(boardTap_);
     }
+    connectDialAndCopy();
 }
 
 void Edit::Pal_MouseDown(int, int, int, double x, double y) {
@@ -140,6 +141,9 @@ void Edit::Pal_MouseUp(int column, int index, int button, double, double) {
     const SlotLabel& s = board().slot(column, index);
     if (button == 2) {
         if (s.caption.isEmpty()) return;
+        // "Copy" copies the pointed slot: the slot clicked, also when the
+        // pointer came onto it without a move (a window shown under it).
+        if (HoverBoardSlot(column, index)) placeFloatingButtons(column, index);
         if (services().dialogs->popupMenu({QStringLiteral("Copy")}) == 0) Copy_Click();
         return;
     }

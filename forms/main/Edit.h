@@ -102,8 +102,15 @@ class Edit : public QWidget, public BoardView {
     // Closes the search panel, which lies over the trash area.
     void HideFinds();
     void QHelp(const QString& key);
-    // The "Copy" item of the slot menu; the contact clipboard comes later.
-    void Copy_Click() {}
+    // Dial, email and copy (DialAndCopy.cpp). The floating buttons act on
+    // the number and address of the details pane, on mouse-up of any button;
+    // "Copy" of the slot menu puts the pointed contact into the contact
+    // clipboard. With "Minimize after dialing" the window goes to the tray
+    // once the call is over or the mail handed over.
+    void DialButton_MouseUp();
+    void EmailButton_MouseUp();
+    void Copy_Click();
+    void connectDialAndCopy();
     // The dialogs of the right-hand panel (PanelButtons.cpp).
     void OptionsBtn_MouseUp();
     void UpgradesBtn_MouseUp();

@@ -125,9 +125,10 @@ int LinuxDialogs::runModal(QDialog& form) {
     return form.exec();
 }
 
-int LinuxDialogs::popupMenu(const QStringList& items) {
+int LinuxDialogs::popupMenu(const QStringList& items, const QList<bool>& enabled) {
     QMenu menu;
-    for (const QString& item : items) menu.addAction(item);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        menu.addAction(items[i])->setEnabled(enabled.value(i, true));
     QAction* chosen = menu.exec(QCursor::pos());
     return chosen ? int(menu.actions().indexOf(chosen)) : -1;
 }
@@ -149,7 +150,7 @@ int ConsoleDialogs::runModal(QDialog& /*form*/) {
     return 0;
 }
 
-int ConsoleDialogs::popupMenu(const QStringList& /*items*/) {
+int ConsoleDialogs::popupMenu(const QStringList& /*items*/, const QList<bool>& /*enabled*/) {
     return -1;
 }
 

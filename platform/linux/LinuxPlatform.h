@@ -30,7 +30,7 @@ class LinuxDialogs : public Dialogs {
   public:
     void message(const QString& text, const QString& title, MessageIcon icon) override;
     int runModal(QDialog& form) override;
-    int popupMenu(const QStringList& items) override;
+    int popupMenu(const QStringList& items, const QList<bool>& enabled = {}) override;
 };
 
 class LinuxScreen : public Screen {
@@ -59,7 +59,7 @@ class ConsoleDialogs : public Dialogs {
   public:
     void message(const QString& text, const QString& title, MessageIcon icon) override;
     int runModal(QDialog& form) override;
-    int popupMenu(const QStringList& items) override;
+    int popupMenu(const QStringList& items, const QList<bool>& enabled = {}) override;
 };
 
 // Starts programs with QProcess, never through a shell.

@@ -226,3 +226,29 @@ TEST(DialCommands, DialTwiceThenHangUpAndClose) {
     HangUpAndClose(serial);
     EXPECT_EQ(serial.ports[2].writes, 3);
 }
+
+TEST(DialableNumber, KeepsOnlyDigitsCommasHashAndStarInTheirOrder) {
+    struct Case {
+        const char16_t* shown;
+        const char* dialled;
+    } cases[] = {
+        // From the board.
+        {u"(01) 234-567 ext. 8", "012345678"},
+        {u"CALL ME", ""},
+        {u"0,,123#", "0,,123#"},
+        {u"+44 20 7946 0958", "442079460958"},
+        // From the editor.
+        {u"(234) 234 2345", "2342342345"},
+        {u"234-234-2345", "2342342345"},
+        {u"9,234 234 2345", "9,2342342345"},
+        {u"   ", ""},
+        {u"  *67 555.0101 ", "*675550101"},
+        {u"", ""},
+        // Digits of other scripts are no modem's digits.
+        {u"\uff11\uff12 \u0663", ""},
+    };
+    for (const Case& c : cases) {
+        const QString shown = QString::fromUtf16(c.shown);
+        EXPECT_EQ(DialableNumber(shown), QString::fromLatin1(c.dialled)) << shown.toStdString();
+    }
+}

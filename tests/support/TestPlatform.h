@@ -60,20 +60,26 @@ class TestDialogs : public Dialogs {
     std::deque<std::function<int(QDialog&)>> scripts;
     QStringList unanswered;
 
-    // Answers of popupMenu, in order; -1 (closed) when none is left.
+    // Answers of popupMenu, in order; -1 (closed) when none is left. A
+    // disabled item cannot be chosen: choosing it closes the menu (-1).
     std::deque<int> menuChoices;
     std::vector<QStringList> menus;
+    // The enabled flags of each menu, one an item.
+    std::vector<QList<bool>> menuEnabled;
 
     void message(const QString& text, const QString& title, MessageIcon icon) override {
         messages.push_back({text, title, icon});
     }
     int runModal(QDialog& form) override;
-    int popupMenu(const QStringList& items) override {
+    int popupMenu(const QStringList& items, const QList<bool>& enabled = {}) override {
         menus.push_back(items);
+        QList<bool> flags;
+        for (qsizetype i = 0; i < items.size(); ++i) flags << enabled.value(i, true);
+        menuEnabled.push_back(flags);
         if (menuChoices.empty()) return -1;
         int c = menuChoices.front();
         menuChoices.pop_front();
-        return c;
+        return flags.value(c, false) ? c : -1;
     }
 };
 
