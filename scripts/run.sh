@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_TESTS=OFF -DTW_BENCH=OFF >/dev/null
-cmake --build build-release --target tarnwick-contacts
-exec ./build-release/tarnwick-contacts
+# The program and its launcher of mail and web links, which it finds beside it.
+cmake --build build-release --target tarnwick-contacts lnch2
+exec ./build-release/app/tarnwick-contacts "$@"
