@@ -1,6 +1,7 @@
 #include "app/DialRequests.h"
 
 #include "forms/comms/Dialler.h"
+#include "rules/Dialler.h"
 #include "rules/TelLink.h"
 
 #include <QLocalServer>
@@ -18,9 +19,7 @@ constexpr qint64 kMaxLine = 128;
 bool OnlyDialable(const QString& s) {
     if (s.isEmpty() || s.size() > kMaxDialableLength) return false;
     for (QChar c : s)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('*') ||
-              c == QLatin1Char('#') || c == QLatin1Char(',')))
-            return false;
+        if (!IsDialableChar(c)) return false;
     return true;
 }
 

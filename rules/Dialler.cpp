@@ -1,5 +1,7 @@
 #include "rules/Dialler.h"
 
+#include <cstring>
+
 #include "model/Cp1252.h"
 
 #include <QDeadlineTimer>
@@ -98,6 +100,11 @@ void HangUpAndClose(SerialPort& serial) {
 QString ModemFailureText(bool engaged) {
     return engaged ? QStringLiteral(" The modem is engaged! ")
                    : QStringLiteral(" Can't find a modem! ");
+}
+
+bool IsDialableChar(QChar c) {
+    return c.unicode() < 128 && c.unicode() != 0 &&
+           std::strchr(kDialableChars, char(c.unicode())) != nullptr;
 }
 
 QString DialableNumber(const QString& shown) {

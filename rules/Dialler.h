@@ -84,5 +84,7 @@ inline constexpr char kDialableChars[] = "1234567890,#*";
 // dashes, dots, letters and a leading "+" go; a text with none of them gives
 // "", which is dialled as it is.
 QString DialableNumber(const QString& shown);
+// True for one of kDialableChars.
+bool IsDialableChar(QChar c);
 
 } // namespace tw

@@ -13,10 +13,6 @@ namespace tw {
 
 namespace {
 
-bool IsDialable(char16_t c) {
-    return (c >= '0' && c <= '9') || c == ',' || c == '#' || c == '*';
-}
-
 QString TrimLeftSpaces(const QString& s) {
     qsizetype i = 0;
     while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
@@ -32,7 +28,7 @@ bool NumberMatches(const TextField& stored, const QString& key) {
     qsizetype k = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const auto c = char16_t(uint8_t(stored[size_t(i)]));
-        if (!IsDialable(c)) continue;
+        if (!IsDialableChar(QChar(c))) continue;
         if (k == key.size() || key[k] != QChar(c)) return false;
         ++k;
     }

@@ -1,16 +1,13 @@
 #include "rules/TelLink.h"
 
+#include "rules/Dialler.h"
+
 #include <QByteArray>
 #include <QUrl>
 
 namespace tw {
 
 namespace {
-
-bool IsDialable(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('*') ||
-           c == QLatin1Char('#') || c == QLatin1Char(',');
-}
 
 bool IsVisualSeparator(QChar c) {
     return c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('(') ||
@@ -29,7 +26,7 @@ std::optional<QString> Digits(const QString& part, const QString& prefix, bool p
     QString out;
     for (qsizetype i = 0; i < part.size(); ++i) {
         const QChar c = part[i];
-        if (IsDialable(c)) {
+        if (IsDialableChar(c)) {
             out += c;
         } else if (IsVisualSeparator(c)) {
             continue;
