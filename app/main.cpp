@@ -116,8 +116,13 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
+// Each line after the prefix, with what a terminal would act on escaped: a
+// message holds text from files and never ends a line or moves the cursor.
 void PrintLines(std::FILE* to, const QStringList& lines, const char* prefix) {
-    for (const QString& line : lines) std::fprintf(to, "%s%s\n", prefix, line.toUtf8().constData());
+    for (const QString& line : lines) {
+        const QByteArray text = prefix + tw::ShownText(line, -1).toUtf8() + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), to);
+    }
 }
 
 // --export-vcard and --import-vcard: no window, only the services a command
@@ -128,8 +133,9 @@ int RunExchange(int argc, char** argv, const Options& o) {
         bool ok = false;
         group = o.group->toInt(&ok);
         if (!ok || group < 1 || group > tw::kGroupCount) {
-            std::fprintf(stderr, "tarnwick-contacts: --group takes a group from 1 to 100, not %s\n",
-                         o.group->toUtf8().constData());
+            PrintLines(stderr,
+                       {QStringLiteral("--group takes a group from 1 to 100, not ") + *o.group},
+                       "tarnwick-contacts: ");
             return kUsageError;
         }
     }
@@ -138,7 +144,7 @@ int RunExchange(int argc, char** argv, const Options& o) {
     QString why;
     const std::optional<QString> folder = tw::FindExchangeDataFolder(&why);
     if (!folder) {
-        std::fprintf(stderr, "tarnwick-contacts: %s\n", why.toUtf8().constData());
+        PrintLines(stderr, {why}, "tarnwick-contacts: ");
         return 1;
     }
     const tw::ExchangeResult r =

@@ -137,6 +137,69 @@ void BM_Import(benchmark::State& state) {
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
+// A file of `state.range(0)` MB that is one card whose line is folded again
+// and again, each piece ending in "=" (a quoted-printable soft break, or a
+// parameter's value still to come), in one of these shapes. The import
+// refuses the card; what is timed is that reading it grows with the file,
+// not with its square.
+const char* const kHostileShapes[] = {
+    "no colon",            // no value ever starts
+    "colon half way",      // the parameters fill half the file, the value the rest
+    "quoted-printable",    // a value of soft breaks
+    "5000 property names", // cards of as many properties as a card may have
+};
+
+QByteArray HostileFile(qsizetype size, int shape) {
+    QByteArray text;
+    text.reserve(size + 128);
+    const QByteArray fold = " " + QByteArray(72, 'a') + "=\r\n";
+    if (shape == 3) {
+        for (int n = 0;;) {
+            QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + QByteArray(70, 'n') + "\r\n";
+            for (int p = 1; p < kMaxCardProperties - 1; ++p)
+                card += "X-P" + QByteArray::number(n++) + ":1\r\n";
+            card += "END:VCARD\r\n";
+            if (text.size() + card.size() > size) return text;
+            text += card;
+        }
+    }
+    text = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+    text += shape == 2 ? "FN;ENCODING=QUOTED-PRINTABLE:a=\r\n" : "FN;X=\r\n";
+    bool colon = shape != 1;
+    while (text.size() + fold.size() + 16 < size) {
+        if (!colon && text.size() >= size / 2) {
+            text += " :=\r\n";
+            colon = true;
+        }
+        text += fold;
+    }
+    text += "END:VCARD\r\n";
+    return text;
+}
+
+void BM_ImportHostileFolding(benchmark::State& state) {
+    TestPlatform platform;
+    QTemporaryDir dir;
+    ResetAppState();
+    const QString data = dir.path() + QStringLiteral("/data/");
+    QDir().mkpath(data);
+    const QString file = dir.path() + QStringLiteral("/hostile.vcf");
+    const QByteArray text = HostileFile(qsizetype(state.range(0)) << 20, int(state.range(1)));
+    WriteAll(file, text);
+    state.SetLabel(kHostileShapes[state.range(1)]);
+    for (auto _ : state) {
+        const ExchangeResult r = ImportVCards(data, file, 0);
+        if (r.done != 0 || r.skipped < 1) state.SkipWithError("a card was not refused");
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    ResetAppState();
+}
+BENCHMARK(BM_ImportHostileFolding)
+    ->ArgsProduct({{1, 8, 64}, {0, 1, 2, 3}})
+    ->ArgNames({"MB", "shape"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -50,6 +50,8 @@ const std::set<QString> kTaken = {QStringLiteral("VERSION"),
 
 // Card messages after which the rest are only counted.
 constexpr int kMaxCardMessages = 100;
+// Names of properties left out that the report names; the rest are counted.
+constexpr int kMaxLeftOutShown = 30;
 
 VCardProperty Property(const QString& group, const QString& name, const QString& value) {
     VCardProperty p;
@@ -127,7 +129,7 @@ QString StoreProblem(const QString& text, const QString& subject, bool notes) {
                 .arg(subject, holds, CodePoint(c));
         if (!Cp1252CanHold(c))
             return QStringLiteral("%1 %2 \u201C%3\u201D (%4), which Windows-1252 cannot hold")
-                .arg(subject, holds, QString::fromUcs4(&c, 1), CodePoint(c));
+                .arg(subject, holds, ShownText(QString::fromUcs4(&c, 1)), CodePoint(c));
     }
     // Spaces at the end are what a field is padded with anyway.
     const qsizetype size = TrimRightSpaces(text).size();
@@ -217,7 +219,8 @@ class CardReader {
             if (p.name != QLatin1String("VERSION")) continue;
             const QString v = p.value.trimmed();
             if (v != QLatin1String("2.1") && v != QLatin1String("3.0") && v != QLatin1String("4.0"))
-                problem(QStringLiteral("its VERSION %1 is not one this program reads").arg(v));
+                problem(QStringLiteral("its VERSION %1 is not one this program reads")
+                            .arg(ShownText(v)));
         }
     }
 
@@ -259,7 +262,7 @@ class CardReader {
                 if (!t.color)
                     problem(QStringLiteral("the colour of %1 (\u201C%2\u201D) is not 8 "
                                            "hexadecimal digits")
-                                .arg(what, p.value));
+                                .arg(what, ShownText(p.value)));
             }
         }
         for (int e = 0; e < kExtraCount; ++e) {
@@ -372,7 +375,7 @@ class CardReader {
                 else
                     problem(QStringLiteral("its colour (\u201C%1\u201D) is not 8 hexadecimal "
                                            "digits")
-                                .arg(p.value));
+                                .arg(ShownText(p.value)));
             } else if (p.name == kGroup || p.name == kSlot) {
                 const bool group = p.name == kGroup;
                 bool ok = false;
@@ -380,22 +383,27 @@ class CardReader {
                 const int top = group ? kGroupCount : kSlotsPerGroup;
                 if (!ok || n < 1 || n > top)
                     problem(QStringLiteral("its %1 (\u201C%2\u201D) is not a number from 1 to %3")
-                                .arg(p.name, p.value)
+                                .arg(p.name, ShownText(p.value))
                                 .arg(top));
                 else
                     (group ? c_.group : c_.slot) = n - 1;
             } else if (!kTaken.count(p.name)) {
-                if (!c_.leftOut.contains(p.name)) c_.leftOut << p.name;
+                leaveOut(p.name);
             }
         }
         for (const VCardProperty& p : card_.properties)
-            if (!p.group.isEmpty() && !kTaken.count(p.name) && !c_.leftOut.contains(p.name))
-                c_.leftOut << p.name;
+            if (!p.group.isEmpty() && !kTaken.count(p.name)) leaveOut(p.name);
         if (c_.group < 0 || c_.slot < 0) c_.group = c_.slot = -1;
+    }
+
+    // Adds a property's name to those left out, once.
+    void leaveOut(const QString& name) {
+        if (leftOutNames_.insert(name).second) c_.leftOut << name;
     }
 
     const VCard& card_;
     CardContact c_;
+    std::set<QString> leftOutNames_;
     // Entries taken by an entry group or a TEL or EMAIL.
     std::array<bool, kExtraCount> used_{};
     std::set<const VCardProperty*> main_;
@@ -469,8 +477,9 @@ CardContact ContactFromCard(const VCard& card) {
 
 namespace {
 
+// A name from a card or a record, quoted and safe to print.
 QString Quoted(const QString& s) {
-    return QStringLiteral("\u201C%1\u201D").arg(s);
+    return QStringLiteral("\u201C%1\u201D").arg(ShownText(s));
 }
 
 QString Plural(int n, const char* one, const char* many) {
@@ -652,8 +661,14 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
                     .arg(r.skipped);
     if (!leftOut.isEmpty()) {
         QStringList parts;
-        for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
-            parts << QStringLiteral("%1 (%2)").arg(it.key(), Plural(it.value(), "card", "cards"));
+        for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it) {
+            if (parts.size() == kMaxLeftOutShown) {
+                parts << QStringLiteral("and %1 more").arg(leftOut.size() - kMaxLeftOutShown);
+                break;
+            }
+            parts << QStringLiteral("%1 (%2)").arg(ShownText(it.key()),
+                                                   Plural(it.value(), "card", "cards"));
+        }
         r.report << QStringLiteral("Not kept, as a contact has no place for them: %1.")
                         .arg(parts.join(QStringLiteral(", ")));
     }

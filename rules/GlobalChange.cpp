@@ -22,6 +22,7 @@ QString TrimLeftSpaces(const QString& s) {
 bool NumberMatches(const TextField& stored, const QString& key) {
     // Strip of the stored text equals the key. The dialable characters are
     // all ASCII, so the stored bytes are compared as they are.
+    if (key.isEmpty()) return false;
     qsizetype n = kTextFieldSize;
     while (n > 0 && stored[size_t(n - 1)] == ' ') --n;
     if (n == 0) return false;
@@ -84,6 +85,10 @@ QString NumberKey(const QString& oldBox) {
     return Strip(oldBox);
 }
 
+bool NumberChangeRefused(const QString& oldBox) {
+    return NumberKey(oldBox).isEmpty();
+}
+
 TextField NumberValue(const QString& newBox) {
     return MakeField(TrimLeftSpaces(newBox));
 }
@@ -110,6 +115,7 @@ int ChangeAddresses(ContactRecord& r, const QString& key, const TextField& value
 
 int ChangeNumberEverywhere(const QString& oldBox, const QString& newBox) {
     const QString key = NumberKey(oldBox);
+    if (key.isEmpty()) return 0;
     const TextField value = NumberValue(newBox);
     return ChangeEverywhere([&](ContactRecord& r) { return ChangeNumbers(r, key, value); });
 }

@@ -15,6 +15,9 @@ QString Strip(const QString& text);
 // A number change: stored numbers whose dialable characters are exactly
 // those of the old number (`key`, from NumberKey) take `value`.
 QString NumberKey(const QString& oldBox);
+// True when the old number has no dialable character: such a change would
+// match every stored number without one and is refused.
+bool NumberChangeRefused(const QString& oldBox);
 // The new number as typed, without leading spaces.
 TextField NumberValue(const QString& newBox);
 // An address change: stored addresses that equal the old one (`key`, from
@@ -24,13 +27,15 @@ QString AddressKey(const QString& oldBox);
 TextField AddressValue(const QString& newBox);
 
 // Changes the main number and the 25 additional numbers of r that match key;
-// an empty number never matches. Returns how many changed.
+// an empty number never matches, and an empty key matches nothing. Returns
+// how many changed.
 int ChangeNumbers(ContactRecord& r, const QString& key, const TextField& value);
 // The same for the main address and the 25 additional addresses.
 int ChangeAddresses(ContactRecord& r, const QString& key, const TextField& value);
 
 // The whole change over every existing group file of the data folder, each
-// file written anew only when something in it changed. Return the count.
+// file written anew only when something in it changed. Return the count; a
+// refused number change reads and writes nothing and returns 0.
 int ChangeNumberEverywhere(const QString& oldBox, const QString& newBox);
 int ChangeAddressEverywhere(const QString& oldBox, const QString& newBox);
 

@@ -3,6 +3,7 @@
 #include "model/Cp1252.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace tw {
 
@@ -72,13 +73,14 @@ bool DecodeCharset(const QByteArray& bytes, const QString& charset, QString& tex
                                  ? QStringDecoder(QStringConverter::Utf8, flags)
                                  : QStringDecoder(cs.toLatin1().constData(), flags);
     if (!decoder.isValid()) {
-        why = QStringLiteral("its charset %1 is not one this program reads").arg(charset);
+        why =
+            QStringLiteral("its charset %1 is not one this program reads").arg(ShownText(charset));
         return false;
     }
     text = decoder(bytes);
     if (decoder.hasError()) {
         why = cs.isEmpty() ? QStringLiteral("it is not UTF-8 text and names no charset")
-                           : QStringLiteral("it is not %1 text").arg(charset);
+                           : QStringLiteral("it is not %1 text").arg(ShownText(charset));
         return false;
     }
     return true;
@@ -221,7 +223,60 @@ QByteArray Fold(const QByteArray& line) {
     return out;
 }
 
+// True for the characters ShownText writes as escapes.
+bool Hidden(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+QString ShownText(const QString& text, qsizetype maxChars) {
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), maxChars < 0 ? text.size() : maxChars + 1));
+    qsizetype shown = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++shown) {
+        if (shown == maxChars) {
+            out += QChar(0x2026);
+            break;
+        }
+        char32_t c = text[i].unicode();
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair) c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        if (!Hidden(c)) {
+            out += text[i];
+            if (pair) out += text[++i];
+            continue;
+        }
+        if (pair) ++i;
+        if (c == '\n')
+            out += QLatin1String("\\n");
+        else if (c == '\r')
+            out += QLatin1String("\\r");
+        else if (c == '\t')
+            out += QLatin1String("\\t");
+        else
+            out += QLatin1String(c < 0x100     ? "\\x"
+                                 : c < 0x10000 ? "\\u"
+                                               : "\\U") +
+                   QString::number(uint(c), 16)
+                       .toUpper()
+                       .rightJustified(c < 0x100     ? 2
+                                       : c < 0x10000 ? 4
+                                                     : 8,
+                                       QLatin1Char('0'));
+    }
+    return out;
+}
 
 QStringList VCardProperty::paramValues(const QString& paramName) const {
     QStringList out;
@@ -289,8 +344,20 @@ VCardReader::VCardReader(const QByteArray& bytes) {
         bytes_ = bytes.mid(3);
     } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                          : QStringConverter::Utf16BE);
-        bytes_ = QString(utf16(bytes.mid(2))).toUtf8();
+                                                          : QStringConverter::Utf16BE,
+                             QStringConverter::Flag::Stateless);
+        QString text = utf16(bytes.mid(2));
+        // A surrogate that pairs with nothing stands for no character: it
+        // becomes the replacement character, which no field can hold, so
+        // that its card is refused with the reason rather than stored
+        // changed.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
+        bytes_ = text.toUtf8();
     } else {
         bytes_ = bytes;
     }
@@ -331,13 +398,25 @@ bool VCardReader::logicalLine(QByteArray& line, int& lineNo) {
     hasPending_ = false;
     line = pending_;
     lineNo = pendingNo_;
+    // Where the value starts (the first colon) and whether the parameters
+    // before it name quoted-printable: each looked for once, and the colon
+    // only in what was added since, so that a line folded many times costs
+    // no more than its length.
+    qsizetype colon = -1;
+    qsizetype searched = 0;
+    bool quotedPrintable = false;
     for (;;) {
         QByteArray next;
+        if (colon < 0) {
+            colon = line.indexOf(':', searched);
+            searched = line.size();
+            if (colon >= 0)
+                quotedPrintable =
+                    QLatin1StringView(line.constData(), colon)
+                        .contains(QLatin1StringView("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
+        }
         // A quoted-printable value goes on after a line that ends in "=".
-        const bool softBreak =
-            line.endsWith('=') &&
-            QLatin1StringView(line.constData(), std::max<qsizetype>(line.indexOf(':'), 0))
-                .contains(QLatin1StringView("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
+        const bool softBreak = quotedPrintable && line.endsWith('=');
         if (!physicalLine(next)) break;
         if (softBreak) {
             line.chop(1);

@@ -92,6 +92,17 @@ class VCardReader {
     QString error_;
 };
 
+// How many characters of a text from a card a message shows.
+constexpr qsizetype kShownChars = 60;
+
+// Text from a card as a message shows it, safe to print on a terminal: each
+// character a terminal would act on or hide (control characters, format
+// characters such as bidirectional overrides, line and paragraph separators,
+// surrogates that pair with nothing) as an escape (\n, \r, \t, \xHH,
+// \uHHHH, \UHHHHHHHH), and only the first maxChars characters, then "…",
+// when it is longer (all of it when maxChars is negative).
+QString ShownText(const QString& text, qsizetype maxChars = kShownChars);
+
 // All the cards of an input; `error` says why the input is refused.
 QList<VCard> ReadVCards(const QByteArray& bytes, QString* error);
 

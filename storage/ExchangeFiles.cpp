@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -34,7 +37,55 @@ QString Reason(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+// Why an export may not replace what is at path: anything but a regular
+// file (a named pipe, a device, a socket, a folder; through a link too). A
+// link to a regular file is itself replaced, and what it points at is left
+// alone. Empty when the export may go there, or when nothing is there.
+QString NotAFile(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    const char* what = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a named pipe"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "something else";
+    return QStringLiteral("it is %1, not a regular file").arg(QLatin1String(what));
+}
+
+bool IsNameOfFreshFile(const char* name, const QByteArray& prefix) {
+    // The prefix, then the six letters or digits mkostemp puts in.
+    if (std::strncmp(name, prefix.constData(), size_t(prefix.size())) != 0) return false;
+    const char* rest = name + prefix.size();
+    if (std::strlen(rest) != 6) return false;
+    for (const char* c = rest; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+    return true;
+}
+
 } // namespace
+
+void RemoveStaleExportFiles(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (slash < 0 || name.isEmpty()) return;
+    const QByteArray prefix = QFile::encodeName(QStringLiteral(".tw-") + name) + '.';
+    const QByteArray folder = QFile::encodeName(path.left(slash + 1));
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const time_t before = ::time(nullptr) - kStaleExportSeconds;
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!IsNameOfFreshFile(e->d_name, prefix)) continue;
+        // Only what an export made: a regular file of ours, readable by us
+        // alone, and not written to for longer than any export runs.
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600 || st.st_mtime >= before)
+            continue;
+        ::unlinkat(fd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
 std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecords(const QString& folder, int group) {
     std::array<ContactRecord, kSlotsPerGroup> records;
@@ -119,8 +170,13 @@ ImportFile ReadImportFile(const QString& path) {
 }
 
 QString WriteExportFile(const QString& path, const QByteArray& bytes) {
+    if (const QString why = NotAFile(path); !why.isEmpty()) return why;
+    RemoveStaleExportFiles(path);
     FreshFile fresh(path, 0600);
     fresh.write(bytes.constData(), bytes.size());
+    if (const int err = fresh.flush()) return Reason(err);
+    // Once more, just before the new file takes the name.
+    if (const QString why = NotAFile(path); !why.isEmpty()) return why;
     const int err = fresh.commit();
     return err == 0 ? QString() : Reason(err);
 }

@@ -42,9 +42,19 @@ struct ImportFile {
 ImportFile ReadImportFile(const QString& path);
 
 // Replaces the file at path with bytes in one step (never a half-written
-// file), readable by the user alone: the contacts are private. Returns the
-// reason of a failure, empty when written.
+// file), readable by the user alone: the contacts are private. Only a
+// regular file is replaced (a link at path is replaced itself, never written
+// through); a named pipe, a device, a socket or a folder, or a link to one,
+// is refused. Returns the reason of a failure, empty when written.
 QString WriteExportFile(const QString& path, const QByteArray& bytes);
+
+// How long the new file of an export may go unwritten before it counts as
+// left behind by an export that was killed.
+constexpr long kStaleExportSeconds = 24 * 3600;
+// Removes such files beside the export file at path: only regular files of
+// the user's that bear the names an export to that path gives its new file,
+// with the mode it gives them, unchanged for kStaleExportSeconds.
+void RemoveStaleExportFiles(const QString& path);
 
 // True when the file at path would lie directly in folder.
 bool PathLiesIn(const QString& path, const QString& folder);

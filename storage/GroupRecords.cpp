@@ -71,6 +71,15 @@ int GroupFilesChange::change(int group, const std::function<int(GroupRecords&)>&
     auto p = std::make_unique<Pending>(path, std::move(old));
     p->fresh.takeModeOf(path);
     p->fresh.write(out.constData(), out.size());
+    // Bytes after the 30th record belong to no slot: they go into the new
+    // file as they were, a piece at a time.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    for (qint64 at = out.size(); p->fresh.error() == 0;) {
+        const QByteArray piece = p->old.read(at, kPiece);
+        if (piece.isEmpty()) break;
+        p->fresh.write(piece.constData(), piece.size());
+        at += piece.size();
+    }
     p->fresh.startFlush();
     const int err = p->fresh.error();
     pending_.push_back(std::move(p));

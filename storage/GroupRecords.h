@@ -1,7 +1,7 @@
 // The 30 contact records of one group file as a whole: walking them one by
 // one from a slot on, and changing them all and writing the file anew. A file
 // that ends early reads as blank records from where it ends, as LoadBoard
-// reads it; bytes after the 30th record are never read.
+// reads it; bytes after the 30th record are never read as records.
 #pragma once
 
 #include "model/Records.h"
@@ -26,8 +26,9 @@ ContactRecord RecordAt(const QByteArray& bytes, int index, const ContactRecord& 
 int FindNameInGroupFile(const QString& folder, int group, int from,
                         const std::function<bool(const TextField& name)>& match);
 
-// A change of group files as a whole. Each changed file's 30 records are
-// written to a new file beside it; once every new file is written and on the
+// A change of group files as a whole. Each changed file's 30 records, and
+// any bytes the file holds after them as they are, are written to a new file
+// beside it; once every new file is written and on the
 // disk, each takes its group file's name in one step. A group file is so at
 // every moment either wholly old or wholly new, and a file in which nothing
 // changed is never written.

@@ -97,6 +97,11 @@ void GlobalForm::Form_Load() {
 
 void GlobalForm::OKN_MouseUp() {
     Holdfocus->setFocus();
+    // Nothing to dial in the old number: refused as a refused key is.
+    if (NumberChangeRefused(OldN->text())) {
+        PlayAlertSound();
+        return;
+    }
     report(ChangeNumberEverywhere(OldN->text(), NewN->text()));
 }
 

@@ -160,3 +160,36 @@ TEST_F(CommandLine, ADataFileThatCannotBeReadIsSaidOnStandardError) {
                          "Group4.dat cannot be read: Too many levels of symbolic links.\n");
     EXPECT_FALSE(QFile::exists(root + "out.vcf"));
 }
+
+TEST_F(CommandLine, WhatACardHoldsNeverReachesTheTerminalAsItIs) {
+    choosePrivateData();
+    // A title change, a cleared screen, a forged result line and a zero
+    // byte, in names, in a file whose own name holds a line break.
+    const QString file = root + "cards\nImported 30 contacts.vcf";
+    WriteBytes(file,
+               "BEGIN:VCARD\r\nFN:\x1b]0;owned\x07\x1b[2J\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nFN:Ann\\nImported 30 contacts into group 1.\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nFN;ENCODING=QUOTED-PRINTABLE:Bob=00 the rest\r\nEND:VCARD\r\n");
+    const Answer r = run({"--import-vcard", file, "--group", "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "Imported 0 contacts into group 1; 0 did not fit; 3 skipped.\n");
+    const QStringList lines = r.err.split('\n');
+    ASSERT_EQ(lines.size(), 4) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"tarnwick-contacts: card 1 (line 1) \u201C\\x1B]0;owned\\x07"
+                                    "\\x1B[2J\u201D: "))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(u"tarnwick-contacts: card 2 (line 4) \u201C"
+                                    "Ann\\nImported 30 contacts into group 1.\u201D: "))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"tarnwick-contacts: card 3 (line 7) \u201C"
+                                    "Bob\\x00 the rest\u201D: "))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("; not imported")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "");
+    EXPECT_FALSE(r.err.contains(QChar(0x1b)));
+
+    // The file's name is the user's own, and still shown on one line.
+    const Answer gone = run({"--import-vcard", root + "no\x1b[2Jsuch\n.vcf", "--group", "1"});
+    EXPECT_EQ(gone.err, "tarnwick-contacts: " + root +
+                            "no\\x1B[2Jsuch\\n.vcf is not imported: No such file or directory\n");
+}

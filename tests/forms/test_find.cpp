@@ -3,6 +3,7 @@
 #include "BoardFixture.h"
 #include "forms/global/GlobalForm.h"
 #include "rules/NameSearch.h"
+#include "storage/DataPaths.h"
 #include "storage/Settings.h"
 
 #include <QGroupBox>
@@ -274,4 +275,33 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
     EXPECT_EQ(window->CPhone->text(), "555 0199");
     EXPECT_EQ(window->CEmail->text(), "ann@new.example");
     EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 50, 1).Number), "1 23 4");
+}
+
+TEST_F(FindTest, AnOldNumberWithNothingToDialIsRefusedWithTheAlertSound) {
+    put(1, 0, SampleContact("Ann", "--", ""));
+    put(1, 1, SampleContact("Bob", "", ""));
+    const QByteArray before = ReadBytes(GroupFilePath(app().DataFolder, 1));
+    start();
+
+    int alerts = -1;
+    platform.dialogs.scripts.push_back([&](QDialog& d) {
+        auto& g = dynamic_cast<GlobalForm&>(d);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(g.NewN, "555 0199");
+        const int first = platform.sound.alerts;
+        for (const char* oldNumber : {"", " ( - ) "}) {
+            g.OldN->setText(QString::fromLatin1(oldNumber));
+            QTest::mouseClick(g.OKN, Qt::LeftButton, {}, g.OKN->rect().center());
+            QCoreApplication::processEvents();
+        }
+        alerts = platform.sound.alerts - first;
+        EXPECT_TRUE(g.isVisible());
+        return 0;
+    });
+    click(window->GlobChangeBtn, Qt::RightButton);
+    EXPECT_TRUE(platform.dialogs.unanswered.isEmpty());
+    EXPECT_EQ(alerts, 2);
+    EXPECT_TRUE(platform.dialogs.messages.empty());
+    EXPECT_EQ(ReadBytes(GroupFilePath(app().DataFolder, 1)), before);
+    EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 1, 0).Number), "--");
 }

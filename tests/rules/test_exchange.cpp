@@ -12,10 +12,20 @@
 #include "storage/GroupNames.h"
 #include "support/Fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cstring>
 #include <map>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tw;
 using namespace tw::test;
@@ -81,6 +91,17 @@ CardContact FromText(const QByteArray& text) {
 
 QByteArray Card(const QByteArray& body) {
     return "BEGIN:VCARD\r\nVERSION:4.0\r\n" + body + "END:VCARD\r\n";
+}
+
+// text as UTF-16 with its byte-order mark, little- or big-endian; the text
+// may hold surrogates that pair with nothing.
+QByteArray Utf16(std::u16string_view text, bool littleEndian) {
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const char16_t c : text) {
+        const char lo = char(c & 0xFF), hi = char(c >> 8);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
 }
 
 class ExchangeTest : public DataTest {
@@ -403,6 +424,20 @@ TEST(ExchangeMapping, CardsThatCannotBecomeAContactSayWhy) {
          "from 1 to 100"},
         {"an unknown version", "BEGIN:VCARD\r\nVERSION:5.0\r\nFN:A\r\nEND:VCARD\r\n",
          "its VERSION 5.0 is not one"},
+        // UTF-16 with a surrogate that pairs with nothing: the character it
+        // stood for is lost, which the name never silently is.
+        {"a lone high surrogate in UTF-16",
+         Utf16(u"BEGIN:VCARD\r\nFN:Ann \xD83D Lee\r\nEND:VCARD\r\n", true),
+         "the name holds \xe2\x80\x9c\xef\xbf\xbd\xe2\x80\x9d (U+FFFD), which Windows-1252 cannot "
+         "hold"},
+        {"a lone low surrogate in big-endian UTF-16",
+         Utf16(u"BEGIN:VCARD\r\nFN:\xDE00"
+               u"Ann\r\nEND:VCARD\r\n",
+               false),
+         "the name holds \xe2\x80\x9c\xef\xbf\xbd\xe2\x80\x9d (U+FFFD)"},
+        {"a high surrogate cut off at the end of a value",
+         Utf16(u"BEGIN:VCARD\r\nFN:A\r\nNOTE:x\xD800\r\nEND:VCARD\r\n", true),
+         "the notes hold \xe2\x80\x9c\xef\xbf\xbd\xe2\x80\x9d (U+FFFD)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -564,6 +599,91 @@ TEST_F(ExchangeTest, CardsThatCannotBeTakenAreSkippedAndTheOthersImported) {
     EXPECT_EQ(files, QStringList({"Group0.0", "Group0.1", "Group0.dat"}));
 }
 
+// True when a terminal shows every character of text as it is: no control
+// character, no invisible formatting (bidirectional overrides among them), no
+// line or paragraph separator, no surrogate that pairs with nothing.
+bool SafeToPrint(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+TEST_F(ExchangeTest, MessagesAboutCardsAreSafeToPrint) {
+    const QByteArray huge(1 << 20, 'h');
+    const struct {
+        const char* what;
+        QByteArray card;
+        // What the message shows of the card, escaped where it must be.
+        const char* shown;
+    } cases[] = {
+        {"a title change",
+         Card("FN:\x1b]0;owned\x07"
+              "Ann\r\n"),
+         "\\x1B]0;owned\\x07Ann"},
+        {"a cleared screen", Card("FN:\x1b[2J\x1b[HAnn\r\n"), "\\x1B[2J\\x1B[HAnn"},
+        {"a forged result line", Card("FN:Ann\\nImported 30 contacts into group 1.\r\n"),
+         "Ann\\nImported 30 contacts into group 1."},
+        {"a carriage return", Card("FN;ENCODING=QUOTED-PRINTABLE:Ann=0DBob\r\n"), "Ann\\rBob"},
+        {"a zero byte", Card("FN;ENCODING=QUOTED-PRINTABLE:Ann=00 and the rest\r\n"),
+         "Ann\\x00 and the rest"},
+        {"a tab and a delete", Card("FN:Ann\tLee\x7f\r\n"), "Ann\\tLee\\x7F"},
+        {"a C1 control",
+         Card("FN:Ann\xc2\x9b"
+              "2J\r\n"),
+         "Ann\\x9B2J"},
+        {"a right-to-left override",
+         Card("FN:Ann\xe2\x80\xae"
+              "fdp.exe\r\n"),
+         "Ann\\u202Efdp.exe"},
+        {"a line separator",
+         Card("FN:Ann\xe2\x80\xa8"
+              "Bob\r\n"),
+         "Ann\\u2028Bob"},
+        {"a name of 1 MB", Card("FN:" + huge + "\r\n"), "hhhhhhhhhh\u2026"},
+        {"a version of 1 MB", "BEGIN:VCARD\r\nVERSION:" + huge + "\x1b[2J\r\nFN:A\r\nEND:VCARD\r\n",
+         "its VERSION hhhh"},
+        {"a colour of 1 MB", Card("FN:A\r\nX-TARNWICK-COLOR:\x1b[2J" + huge + "\r\n"),
+         "its colour (\u201C\\x1B[2Jhhh"},
+        {"a slot of 1 MB", Card("FN:A\r\nX-TARNWICK-GROUP:1\r\nX-TARNWICK-SLOT:" + huge + "\r\n"),
+         "its X-TARNWICK-SLOT (\u201Chhh"},
+        {"an entry's colour", Card("FN:A\r\nentry2.X-TARNWICK-COLOR:\x1b[2J\r\n"),
+         "the colour of entry 2 (\u201C\\x1B[2J\u201D)"},
+        {"a charset of 1 MB", Card("FN;CHARSET=X-" + huge + ":caf\xe9\r\n"), "its charset X-hhh"},
+        {"a character Windows-1252 lacks that hides itself",
+         Card("FN:Ann\xe2\x81\xa6"
+              "Bob\r\n"),
+         "holds \u201C\\u2066\u201D (U+2066)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ExchangeResult r = import(c.card, 0);
+        EXPECT_EQ(r.skipped, 1);
+        ASSERT_EQ(r.errors.size(), 1) << r.errors.join('\n').toStdString();
+        const QString& e = r.errors[0];
+        EXPECT_TRUE(e.startsWith("card 1 (line 1)")) << e.toStdString();
+        EXPECT_TRUE(e.contains(QString::fromUtf8(c.shown))) << e.toStdString();
+        EXPECT_TRUE(SafeToPrint(e)) << e.toStdString();
+        EXPECT_TRUE(e.endsWith("; not imported")) << e.toStdString();
+        EXPECT_LT(e.size(), 1000);
+        EXPECT_TRUE(SafeToPrint(r.report.join(' ')));
+    }
+}
+
 TEST_F(ExchangeTest, FilesThatAreNoVCardAreRefusedWithNothingWritten) {
     QByteArray junk(64 * 1024, '\0');
     QRandomGenerator rng(100);
@@ -652,7 +772,7 @@ TEST_F(ExchangeTest, ExportReadsTheFilesAsTheyAreAndSaysWhatItCannotCarry) {
     EXPECT_EQ(r.done, 2);
     EXPECT_EQ(r.exitCode(), 1);
     ASSERT_EQ(r.errors.size(), 2) << r.errors.join('\n').toStdString();
-    EXPECT_TRUE(r.errors[0].startsWith(u"group 10, slot 5 (\u201CTab\tand\u0001bell\u201D): the "
+    EXPECT_TRUE(r.errors[0].startsWith(u"group 10, slot 5 (\u201CTab\\tand\\x01bell\u201D): the "
                                        "name holds control characters"))
         << r.errors[0].toStdString();
     EXPECT_TRUE(r.errors[1].contains("group 10, slot 6")) << r.errors[1].toStdString();
@@ -674,6 +794,159 @@ TEST_F(ExchangeTest, ExportReadsTheFilesAsTheyAreAndSaysWhatItCannotCarry) {
     EXPECT_TRUE(r.errors.last().contains("cannot be written: No such file or directory"))
         << r.errors.last().toStdString();
     EXPECT_TRUE(r.report.isEmpty());
+}
+
+// What is at a path, without following a link there: its kind, and where a
+// link points.
+QString KindAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("missing");
+    if (S_ISLNK(st.st_mode)) return "link to " + QFile::symLinkTarget(path);
+    if (S_ISREG(st.st_mode)) return QStringLiteral("file");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("folder");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("fifo");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("socket");
+    return QStringLiteral("device");
+}
+
+TEST_F(ExchangeTest, ExportReplacesOnlyARegularFileOrMakesANewOne) {
+    WriteContact(folder(), 0, 0, FullContact(1));
+    const QString at = path("targets/");
+    QDir().mkpath(at + "folder");
+    WriteBytes(path("elsewhere.vcf"), "someone else's file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at + "fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at + "fifo", at + "link-to-fifo"));
+    ASSERT_TRUE(QFile::link(at + "folder", at + "link-to-folder"));
+    // Never /dev/null itself: a test run as root would lose the system's.
+    ASSERT_TRUE(QFile::link("/dev/null", at + "link-to-null"));
+    const bool device =
+        ::mknod(QFile::encodeName(at + "null").constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray sockPath = QFile::encodeName(at + "socket");
+    ASSERT_LT(size_t(sockPath.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    WriteBytes(at + "old.vcf", "an older export");
+    ASSERT_TRUE(QFile::link(path("elsewhere.vcf"), at + "link-to-file"));
+    ASSERT_TRUE(QFile::link(at + "gone.vcf", at + "dangling"));
+
+    const struct {
+        const char* target;
+        // Empty when the export is written; else what the refusal says.
+        const char* refused;
+    } cases[] = {
+        {"fifo", "it is a named pipe, not a regular file"},
+        {"link-to-fifo", "it is a named pipe, not a regular file"},
+        {"link-to-null", "it is a device, not a regular file"},
+        {"null", "it is a device, not a regular file"},
+        {"socket", "it is a socket, not a regular file"},
+        {"folder", "it is a folder, not a regular file"},
+        {"link-to-folder", "it is a folder, not a regular file"},
+        // Written: a regular file, a new one, and a link, which the export
+        // replaces without writing to what it points at.
+        {"old.vcf", ""},
+        {"new.vcf", ""},
+        {"link-to-file", ""},
+        {"dangling", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (QLatin1String(c.target) == QLatin1String("null") && !device) continue;
+        const QString target = at + c.target;
+        const QString kind = KindAt(target);
+        const ExchangeResult r = ExportVCards(folder(), target);
+        if (*c.refused) {
+            EXPECT_EQ(r.exitCode(), 1);
+            EXPECT_EQ(r.done, 0);
+            EXPECT_TRUE(r.report.isEmpty());
+            EXPECT_EQ(r.errors, QStringList{target + " cannot be written: " + c.refused});
+            EXPECT_EQ(KindAt(target), kind);
+        } else {
+            EXPECT_EQ(r.exitCode(), 0) << r.errors.join('\n').toStdString();
+            EXPECT_EQ(r.done, 1);
+            EXPECT_EQ(KindAt(target), "file");
+            EXPECT_TRUE(ReadBytes(target).startsWith("BEGIN:VCARD\r\n"));
+        }
+        QStringList hidden = QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                QDir::NoDotAndDotDot);
+        hidden = hidden.filter(QRegularExpression("^\\."));
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
+    }
+    ::close(sock);
+    EXPECT_EQ(ReadBytes(path("elsewhere.vcf")), "someone else's file");
+    EXPECT_EQ(KindAt("/dev/null"), "device");
+
+    // A disk too full for the export: the old export stays, nothing beside it.
+    WriteBytes(at + "old.vcf", "an older export");
+    {
+        const FileSizeLimit diskFull(100);
+        const ExchangeResult r = ExportVCards(folder(), at + "old.vcf");
+        EXPECT_EQ(r.exitCode(), 1);
+        EXPECT_TRUE(r.errors.value(0).contains("cannot be written: File too large"))
+            << r.errors.join('\n').toStdString();
+    }
+    EXPECT_EQ(ReadBytes(at + "old.vcf"), "an older export");
+    EXPECT_TRUE(QDir(at)
+                    .entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
+TEST_F(ExchangeTest, AnExportRemovesWhatAnEarlierOneLeftWhenItWasKilled) {
+    WriteContact(folder(), 0, 0, FullContact(1));
+    const QString at = path("out/");
+    QDir().mkpath(at);
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const auto put = [&](const QString& name, int mode, const QDateTime& when) {
+        WriteBytes(at + name, QByteArray(1000, 'x'));
+        QFile::setPermissions(at + name, QFile::Permissions());
+        ::chmod(QFile::encodeName(at + name).constData(), mode_t(mode));
+        QFile f(at + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const struct {
+        const char* name;
+        int mode;
+        bool old;
+        bool folder;
+        bool link;
+        bool removed;
+    } cases[] = {
+        {".tw-cards.vcf.a1B2c3", 0600, true, false, false, true},   // a killed export's file
+        {".tw-cards.vcf.Zz9Yy8", 0600, true, false, false, true},   // and another one's
+        {".tw-cards.vcf.q1W2e3", 0600, false, false, false, false}, // an export still running
+        {".tw-other.vcf.a1B2c3", 0600, true, false, false, false},  // another target's
+        {".tw-cards.vcf.a1B2c", 0600, true, false, false, false},   // not a name we make
+        {".tw-cards.vcf.a1B2c3.bak", 0600, true, false, false, false},
+        {".tw-cards.vcf.a1-2c3", 0600, true, false, false, false},
+        {".tw-cards.vcf.r4T5y6", 0644, true, false, false, false}, // not made by an export
+        {".tw-cards.vcf.f0LDeR", 0700, true, true, false, false},  // a folder
+        {".tw-cards.vcf.l1NkEd", 0600, true, false, true, false},  // a link
+        {"cards.vcf.a1B2c3", 0600, true, false, false, false},
+    };
+    WriteBytes(path("precious"), "keep");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder) {
+            QDir().mkpath(at + c.name);
+            ::chmod(QFile::encodeName(at + c.name).constData(), mode_t(c.mode));
+        } else if (c.link) {
+            ASSERT_TRUE(QFile::link(path("precious"), at + c.name));
+            continue;
+        } else {
+            put(c.name, c.mode, c.old ? twoDaysAgo : anHourAgo);
+        }
+    }
+    const ExchangeResult r = ExportVCards(folder(), at + "cards.vcf");
+    EXPECT_EQ(r.exitCode(), 0) << r.errors.join('\n').toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(at + c.name) || QFileInfo(at + c.name).isSymLink(), !c.removed)
+            << c.name;
+    EXPECT_EQ(ReadBytes(path("precious")), "keep");
+    EXPECT_TRUE(ReadBytes(at + "cards.vcf").startsWith("BEGIN:VCARD"));
 }
 
 TEST_F(ExchangeTest, TheDataFolderIsTheOneTheProgramWouldShowAndDialIniStaysAsItIs) {

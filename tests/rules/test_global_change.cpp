@@ -116,11 +116,11 @@ TEST(GlobalChangeRules, TheNumberRule) {
         {"(1) 2-3", Stored("1,23"), false},
         {"123", Raw("   1 2 3"), true}, // leading spaces are no digits
         {"123", Stored(""), false},
-        // An empty old number: every number without a dialable character,
-        // never an empty one.
-        {"", Stored("--()"), true},
-        {"", Stored("ext"), true},
-        {"- ()", Stored("(-)"), true},
+        // An old number without a dialable character matches nothing, not
+        // even a stored number without one.
+        {"", Stored("--()"), false},
+        {"", Stored("ext"), false},
+        {"- ()", Stored("(-)"), false},
         {"", Stored(""), false},
         {"", Raw("    "), false},
         {"", Stored("0"), false},
@@ -233,6 +233,52 @@ TEST_F(GlobalChangeTest, EveryGroupFileIsChangedAndOnlyChangedFilesAreWritten) {
     EXPECT_EQ(ChangeNumberEverywhere("555-0100", "1"), 0);
     EXPECT_EQ(IdOf(GroupFilePath(folder(), 0)), after0);
     EXPECT_NE(groupBytes(0), before0);
+}
+
+TEST_F(GlobalChangeTest, AnOldNumberWithNothingToDialIsRefusedAndChangesNothing) {
+    fullGroup(3, "--()");
+    ContactRecord r = BlankContact();
+    r.Name = MakeField("Ann");
+    r.Number = Stored("ext");
+    r.ExtraNumber[2] = Stored("(-)");
+    r.ExtraNumber[3] = Stored("555 0100");
+    WriteContact(folder(), 40, 0, r);
+    const QByteArray before3 = groupBytes(3), before40 = groupBytes(40);
+    const FileId id3 = IdOf(GroupFilePath(folder(), 3));
+    for (const char* oldBox : {"", "   ", "- ()", "((--))"}) {
+        SCOPED_TRACE(oldBox);
+        EXPECT_TRUE(NumberChangeRefused(QString::fromLatin1(oldBox)));
+        EXPECT_EQ(ChangeNumberEverywhere(QString::fromLatin1(oldBox), "555 0199"), 0);
+        EXPECT_EQ(groupBytes(3), before3);
+        EXPECT_EQ(groupBytes(40), before40);
+        EXPECT_EQ(IdOf(GroupFilePath(folder(), 3)), id3);
+    }
+    for (const char* oldBox : {"0", "(5) ,", "#", "*"})
+        EXPECT_FALSE(NumberChangeRefused(QString::fromLatin1(oldBox))) << oldBox;
+}
+
+TEST_F(GlobalChangeTest, BytesAfterTheThirtiethRecordStayAsTheyWere) {
+    // A file that holds more than its 30 records: a 31st record, then more
+    // bytes than a copy could take in one read.
+    fullGroup(5, "555 0100");
+    fullGroup(6, "555 0100");
+    QByteArray tail = groupBytes(5).left(ContactRecord::kSize);
+    for (int i = 0; tail.size() < (3 << 20) + 17; ++i) tail += QByteArray::number(i) + ' ';
+    const QByteArray thirty = groupBytes(5);
+    WriteBytes(GroupFilePath(folder(), 5), thirty + tail);
+    // And a file whose extra bytes are not even a whole record.
+    WriteBytes(GroupFilePath(folder(), 6), groupBytes(6) + "odd");
+
+    EXPECT_EQ(ChangeNumberEverywhere("5550100", "5550199"), 2 * 60);
+
+    const QByteArray five = groupBytes(5);
+    ASSERT_EQ(five.size(), thirty.size() + tail.size());
+    EXPECT_TRUE(five.mid(thirty.size()) == tail) << "the bytes after the 30th record changed";
+    for (int s = 0; s < kSlotsPerGroup; ++s)
+        EXPECT_EQ(FieldText(ReadContact(folder(), 5, s).Number), "5550199") << s;
+    EXPECT_TRUE(groupBytes(6).endsWith("odd"));
+    EXPECT_EQ(groupBytes(6).size(), kSlotsPerGroup * ContactRecord::kSize + 3);
+    EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
 }
 
 TEST_F(GlobalChangeTest, TheAddressChangeOverTheFiles) {
