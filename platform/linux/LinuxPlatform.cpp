@@ -218,7 +218,18 @@ void LinuxLifecycle::endProgram(int code) {
     ::_exit(code);
 }
 
-LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
+namespace {
+
+// Where the printer module is: the install's module folder, or beside the
+// program in a build tree.
+QString PrintModuleFolder() {
+    return Places().installed ? Places().moduleFolder
+                              : QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+} // namespace
+
+LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()), printer_(PrintModuleFolder()) {
     installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
                      &keys_, &tray_, &sound_, &serial_, &processes_});
     services().printer = &printer_;

@@ -35,6 +35,10 @@ check desktop-file-validate /etc/xdg/autostart/tarnwick-contacts.desktop
 check appstreamcli validate --no-net /usr/share/metainfo/io.github.tarnwick.Contacts.metainfo.xml
 check test -x /usr/bin/tarnwick-contacts
 check test -x /usr/libexec/tarnwick-contacts/lnch2
+check test -f "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tarnwick-contacts/printing.so"
+# The printer module's libraries are the package's dependencies.
+check sh -c "dpkg-deb -f '$deb' Depends | grep -q libcups2"
+check sh -c "dpkg-deb -f '$deb' Depends | grep -q libqt6printsupport6"
 check test -f /usr/share/icons/hicolor/scalable/apps/tarnwick-contacts.svg
 check test -f /usr/share/icons/hicolor/48x48/apps/tarnwick-contacts.png
 check test -f /usr/share/man/man1/tarnwick-contacts.1

@@ -39,6 +39,7 @@ check test "$(place launcher)" = "$stage/libexec/tarnwick-contacts/"
 check test -x "$(place launcher)lnch2"
 check test "$(place shared)" = "$stage/var/lib/tarnwick-contacts/"
 check test "${place_modules:=$(place modules)}" != "${place_modules#"$stage/"}"
+check test -f "$(place modules)printing.so"
 # The program in the build tree is not an install.
 check sh -c '"$1" "$2" | grep -qx "installed: 0"' sh "$probe" "$program_folder"
 exit $fail
