@@ -1,11 +1,13 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/InstallPlaces.h"
 #include "platform/linux/UserDataFolder.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -43,24 +45,21 @@ QString LinuxEnvironment::windowsFolder() const {
 
 namespace {
 
-// True when the program runs from the folder it is installed in.
-bool Installed() {
-    static const bool installed = [] {
-        const QString here = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
-        const QString bin = QFileInfo(QStringLiteral(TW_INSTALL_BINDIR)).canonicalFilePath();
-        return !here.isEmpty() && here == bin;
-    }();
-    return installed;
+// Where the installed program's parts are; nothing when it runs from a build
+// tree.
+const InstallPlaces& Places() {
+    static const InstallPlaces places = FindInstallPlaces(QCoreApplication::applicationDirPath());
+    return places;
 }
 
 } // namespace
 
 QString LinuxEnvironment::sharedDataFolder() const {
-    return Installed() ? QStringLiteral(TW_SHARED_DATA_DIR "/") : QString();
+    return Places().sharedDataFolder;
 }
 
 QString LinuxEnvironment::launcherFolder() const {
-    return Installed() ? QStringLiteral(TW_LAUNCHER_DIR "/") : programFolder() + QLatin1Char('/');
+    return Places().installed ? Places().launcherFolder : programFolder() + QLatin1Char('/');
 }
 
 QString LinuxEnvironment::specialFolder(int id) const {
@@ -91,8 +90,8 @@ OsVersion LinuxEnvironment::osVersion() const {
 }
 
 bool LinuxEnvironment::mayWriteSystemFolder() const {
-    const QByteArray folder =
-        Installed() ? QByteArrayLiteral(TW_SHARED_DATA_DIR) : QByteArrayLiteral("/etc");
+    const QByteArray folder = Places().installed ? QFile::encodeName(Places().sharedDataFolder)
+                                                 : QByteArrayLiteral("/etc");
     return ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0;
 }
 
@@ -219,7 +218,18 @@ void LinuxLifecycle::endProgram(int code) {
     ::_exit(code);
 }
 
-LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()) {
+namespace {
+
+// Where the printer module is: the install's module folder, or beside the
+// program in a build tree.
+QString PrintModuleFolder() {
+    return Places().installed ? Places().moduleFolder
+                              : QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+} // namespace
+
+LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()), printer_(PrintModuleFolder()) {
     installServices({&env_, &dialogs_, &screen_, &clock_, &life_, hook_.get(), &windows_, &pointer_,
                      &keys_, &tray_, &sound_, &serial_, &processes_});
     services().printer = &printer_;

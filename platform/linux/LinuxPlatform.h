@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/linux/LinuxPrinter.h"
 #include "platform/linux/LinuxSerial.h"
 #include "platform/linux/LinuxSound.h"
 #include "platform/linux/LinuxTrayIcon.h"
+#include "platform/linux/PrintModule.h"
 #include "platform/linux/X11Desktop.h"
 
 #include <memory>
@@ -95,7 +95,7 @@ class LinuxPlatform {
     LinuxSound sound_;
     LinuxSerial serial_;
     LinuxProcesses processes_;
-    LinuxPrinter printer_;
+    ModulePrinter printer_;
     LinuxTelHandler tel_;
 };
 

@@ -83,6 +83,10 @@ class Program:
         self.exe = os.path.join(self.prog, "tarnwick-contacts")
         if not os.path.exists(self.exe):
             shutil.copy2(APP, self.exe)
+            # The printer module, which the program loads from beside itself.
+            module = os.path.join(os.path.dirname(APP), "printing.so")
+            if os.path.exists(module):
+                shutil.copy2(module, os.path.join(self.prog, "printing.so"))
         self.proc = None
 
     @property

@@ -168,7 +168,10 @@ class Printing(unittest.TestCase):
         cls.paper = queue_paper(cls.queue)
 
     def setUp(self):
-        self.marker = "N" + uuid.uuid4().hex[:10]
+        # Digits only: a pair such as "ff" is set as a ligature, which comes
+        # out of cups-pdf's PostScript step without its text, so the marker
+        # would not be found in the PDF.
+        self.marker = "N%012d" % (uuid.uuid4().int % 10**12)
         self.notes, self.words = notes_text(self.marker)
         self.p = Program()
         self.addCleanup(self.p.cleanup)
@@ -220,7 +223,16 @@ class Printing(unittest.TestCase):
                     return path
             return None
         path = wait_for(find, timeout=90, step=0.5)
-        self.assertTrue(path, "no PDF of the job appeared in " + self.out)
+        if not path:
+            # What did come out, to tell a job that never came from one that
+            # came out otherwise than expected.
+            firsts = []
+            for name in sorted(set(os.listdir(self.out)) - before if os.path.isdir(self.out) else []):
+                text = run("pdftotext", os.path.join(self.out, name), "-", check=False).stdout
+                firsts.append("%s: %r" % (name, text.strip().split("\n")[0][:60]))
+            jobs = run("lpstat", "-W", "all", "-o", self.queue, check=False).stdout
+            self.fail("no PDF of the job (%s) appeared in %s; new files: %s; jobs of %s:\n%s"
+                      % (self.marker, self.out, firsts or "none", self.queue, jobs[-2000:]))
         self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
         return path
 

@@ -3,7 +3,8 @@
 # installs it, checks its desktop files, and runs the installed program under
 # the X session of DISPLAY as two test users: one of the administrators (the
 # sudo group), who shares the data in /var/lib/tarnwick-contacts with root,
-# and one outside the group, whose program keeps to its private data.
+# and one outside the group, whose program keeps to its private data. The
+# same build installed into a staging prefix keeps every file under it.
 #
 # Changes the machine (a package, two users): for CI and throwaway machines.
 # Needs root and DISPLAY (tests/desktop/session.sh).
@@ -34,12 +35,19 @@ check desktop-file-validate /etc/xdg/autostart/tarnwick-contacts.desktop
 check appstreamcli validate --no-net /usr/share/metainfo/io.github.tarnwick.Contacts.metainfo.xml
 check test -x /usr/bin/tarnwick-contacts
 check test -x /usr/libexec/tarnwick-contacts/lnch2
+check test -f "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tarnwick-contacts/printing.so"
+# The printer module's libraries are the package's dependencies.
+check sh -c "dpkg-deb -f '$deb' Depends | grep -q libcups2"
+check sh -c "dpkg-deb -f '$deb' Depends | grep -q libqt6printsupport6"
 check test -f /usr/share/icons/hicolor/scalable/apps/tarnwick-contacts.svg
 check test -f /usr/share/icons/hicolor/48x48/apps/tarnwick-contacts.png
 check test -f /usr/share/man/man1/tarnwick-contacts.1
 check sh -c '/usr/bin/tarnwick-contacts --version | grep -q "^Tarnwick Contacts "'
 shared=/var/lib/tarnwick-contacts
 check test "$(stat -c %a:%G "$shared")" = "2770:sudo"
+
+echo "== an install into another prefix keeps to it"
+check bash tests/install/staging.sh build-pkg
 
 echo "== users"
 getent group sudo >/dev/null || groupadd sudo

@@ -3,6 +3,7 @@
 // reason; a job reaches its queue whole, the windows painted meanwhile, and
 // no job file is left behind.
 #include "platform/linux/LinuxPrinter.h"
+#include "platform/linux/PrintModule.h"
 #include "rules/PrintNotes.h"
 
 #include <QCoreApplication>
@@ -220,4 +221,31 @@ TEST_F(LinuxPrinterTest, OfALineFarWiderThanThePageOnlyWhatReachesThePaperEdgeIs
     const std::vector<int> kilobytes = queue.jobSizes();
     ASSERT_EQ(kilobytes.size(), 1u);
     EXPECT_LT(kilobytes[0], 64);
+}
+
+// The program's printer: the module loaded on the first print, from the
+// folder the program looks in; where it is missing the job fails with the
+// loader's reason and nothing is begun.
+TEST_F(LinuxPrinterTest, TheProgramsPrinterLoadsTheModuleOnTheFirstPrint) {
+    const QString folder = QStringLiteral(TW_PRINT_MODULE_DIR "/");
+    ASSERT_TRUE(QFile::exists(folder + QStringLiteral(TW_PRINT_MODULE_FILE)))
+        << folder.toStdString();
+
+    ModulePrinter missing(tmp.path() + QStringLiteral("/nowhere/"));
+    EXPECT_EQ(missing.begin(Printer::Orientation::Portrait), Printer::Start::Failed);
+    EXPECT_TRUE(missing.failureReason().startsWith(
+        QLatin1String("The printing support could not be loaded")))
+        << missing.failureReason().toStdString();
+    EXPECT_FALSE(missing.end());
+
+    if (!SchedulerRunning()) PRINTER_NEEDED("the CUPS scheduler is not running");
+    TestQueue queue(TestQueue::Kind::Holding);
+    if (!queue.error().isEmpty()) PRINTER_NEEDED(queue.error().toStdString());
+    ModulePrinter printer(folder);
+    EXPECT_FALSE(printer.loaded());
+    const PrintResult r = PrintNotes(printer, Rows(80), Printer::Orientation::Landscape);
+    EXPECT_TRUE(printer.loaded());
+    EXPECT_EQ(r.outcome, PrintOutcome::Printed) << r.reason.toStdString();
+    EXPECT_EQ(queue.jobFormats(), QStringList({"application/pdf"}));
+    EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
 }
