@@ -142,30 +142,35 @@ TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotes
     WriteContact(folder(), 1, 4, Named("Theirs", "0123"));
     WriteBytes(NotesFilePath(folder(), 1, 4), "their notes");
     const EditorContent c = LoadEditorContent(1, 4);
-    EXPECT_EQ(FieldText(c.record.Name), "Theirs");
+    EXPECT_EQ(FieldText(c.stored.record.Name), "Theirs");
     EXPECT_EQ(c.notes, "their notes");
 
     // A save that cannot complete leaves record and notes as they were, and
     // leaves no temporary file behind.
-    ContactRecord r = c.record;
+    const EditorFields shown{"Theirs", "0123", "", Palette[3], "their notes"};
     {
         const FileSizeLimit diskFull(40);
-        const auto failure =
-            SaveEditorContent(1, 4, r, {"Mine", "999", "", Palette[1], QString(100, 'n')});
-        ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->path, NotesFilePath(folder(), 1, 4));
-        EXPECT_EQ(failure->error, EFBIG);
-        EXPECT_TRUE(SaveFailureText(*failure).contains(NotesFilePath(folder(), 1, 4)));
+        const EditorSave save =
+            SaveEditorContent(1, 4, c.stored,
+                              EditedVersion(c.stored, c.stored.record, shown,
+                                            {"Mine", "999", "", Palette[1], QString(100, 'n')}));
+        ASSERT_TRUE(save.failure.has_value());
+        EXPECT_EQ(save.failure->path, NotesFilePath(folder(), 1, 4));
+        EXPECT_EQ(save.failure->error, EFBIG);
+        EXPECT_TRUE(SaveFailureText(*save.failure).contains(NotesFilePath(folder(), 1, 4)));
     }
     EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Theirs");
-    EXPECT_EQ(FieldText(r.Name), "Theirs");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "their notes");
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
 
     // Once there is room again the same save goes through.
-    EXPECT_FALSE(SaveEditorContent(1, 4, r, {"Mine", "999", "", Palette[1], "mine"}).has_value());
+    const EditorSave save = SaveEditorContent(
+        1, 4, c.stored,
+        EditedVersion(c.stored, c.stored.record, shown, {"Mine", "999", "", Palette[1], "mine"}));
+    EXPECT_FALSE(save.failure.has_value());
     EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Mine");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "mine");
+    EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
 }
 
 TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFinishesIt) {
