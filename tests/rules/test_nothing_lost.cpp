@@ -332,6 +332,23 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfASaveOrAnImportLeavesNoContactWithoutIt
     }
 }
 
+TEST_F(NothingLostTest, ASecondVersionWithNoEmptySlotInTheWholeBookIsNotDroppedButSaid) {
+    const QByteArray full = Named("Someone").toBytes().repeated(kSlotsPerGroup);
+    for (int g = 0; g < kGroupCount; ++g) WriteBytes(GroupFilePath(folder(), g), full);
+    WriteBytes(NotesFilePath(folder(), 1, 4), "old");
+    const EditorContent c = LoadEditorContent(1, 4);
+    WriteBytes(NotesFilePath(folder(), 1, 4), "theirs"); // changed elsewhere
+    const EditorFields shown{"Someone", "", "", Palette[3], "old"};
+    const EditorSave s = SaveEditorContent(
+        1, 4, c.stored,
+        EditedVersion(c.stored, c.stored.record, shown, {"Someone", "", "", Palette[3], "mine"}));
+    EXPECT_TRUE(s.noRoom);
+    EXPECT_FALSE(s.failure.has_value());
+    EXPECT_TRUE(SecondVersionText(s).contains("not saved"));
+    EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "theirs");
+    for (int g = 0; g < kGroupCount; ++g) EXPECT_EQ(ReadBytes(GroupFilePath(folder(), g)), full);
+}
+
 TEST_F(NothingLostTest, AFullDiskLeavesNoHalfRecordAndNoContactThatWasNotSaved) {
     // An import into a new group whose cards go back to slots 10 to 13: the
     // group file grows by ten blank records and the first contact before the
