@@ -28,8 +28,11 @@ bool HoverBoardSlot(int column, int index) {
     SplitTag(s.tag, b.CPhone, b.CEmail);
     b.PointedSlot = here;
     const int group = app().Settings.columnGroup(column);
-    b.CNote = NotesFromFile(
-        ReadNotesStart(NotesFilePath(app().DataFolder, group, index), kNotesPreviewBytes));
+    // An empty slot has no notes, whatever file an earlier contact left.
+    b.CNote = s.caption.isEmpty()
+                  ? QString()
+                  : NotesFromFile(ReadNotesStart(NotesFilePath(app().DataFolder, group, index),
+                                                 kNotesPreviewBytes));
     b.EmailButtonVisible = !b.CEmail.isEmpty();
     b.DialButtonVisible = !b.CPhone.isEmpty();
     b.notifyDetails();

@@ -4,6 +4,7 @@
 #include "storage/ContactFiles.h"
 #include "storage/DataPaths.h"
 
+#include "storage/ExchangeFiles.h"
 #include "storage/FileIO.h"
 
 #include <cstring>
@@ -27,8 +28,11 @@ int ShowNameShift(int index) {
 EditorContent LoadEditorContent(int group, int slot) {
     EditorContent c;
     const QString& folder = app().DataFolder;
-    c.notes = NotesFromFile(ReadNotes(NotesFilePath(folder, group, slot)));
-    c.record = ReadContact(folder, group, slot);
+    QByteArray notes = ReadNotes(NotesFilePath(folder, group, slot));
+    c.stored.record = ReadContact(folder, group, slot);
+    if (IsEmptyContact(c.stored.record)) notes.clear();
+    c.stored.notes = notes;
+    c.notes = NotesFromFile(notes);
     return c;
 }
 
@@ -37,17 +41,87 @@ QString StoredName(const QString& box) {
     return t.isEmpty() ? QStringLiteral("Untitled") : t;
 }
 
-std::optional<SaveFailure> SaveEditorContent(int group, int slot, ContactRecord& record,
-                                             const EditorFields& f) {
-    ContactRecord changed = record;
-    changed.Color = f.color;
-    changed.Name = MakeField(f.name);
-    changed.Number = MakeField(f.number);
-    changed.Email = MakeField(f.email);
-    auto failure =
-        SaveContactWithNotes(app().DataFolder, group, slot, changed, NotesToFile(f.notes));
-    if (!failure) record = changed;
-    return failure;
+ContactVersion EditedVersion(const ContactVersion& loaded, const ContactRecord& entries,
+                             const EditorFields& shown, const EditorFields& now) {
+    ContactVersion v = loaded;
+    ContactRecord& r = v.record;
+    r.ExtraColor = entries.ExtraColor;
+    r.ExtraName = entries.ExtraName;
+    r.ExtraNumber = entries.ExtraNumber;
+    r.ExtraEmail = entries.ExtraEmail;
+    if (now.name != shown.name) r.Name = MakeField(TrimSpaces(now.name));
+    if (now.number != shown.number) r.Number = MakeField(now.number);
+    if (now.email != shown.email) r.Email = MakeField(now.email);
+    if (now.color != shown.color) r.Color = now.color;
+    if (now.notes != shown.notes) v.notes = NotesToFile(now.notes);
+    return v;
+}
+
+namespace {
+
+// The first empty slot of group g's file other than `except`, or -1.
+int EmptySlotIn(const QString& folder, int group, int except) {
+    const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecords(folder, group);
+    for (int s = 0; s < kSlotsPerGroup; ++s)
+        if (s != except && IsEmptyContact(records[size_t(s)])) return s;
+    return -1;
+}
+
+} // namespace
+
+EditorSave SaveEditorContent(int group, int slot, const ContactVersion& loaded,
+                             const ContactVersion& edited) {
+    EditorSave out;
+    const QString& folder = app().DataFolder;
+    const StoredContact disk = ReadStoredContact(folder, group, slot, kMaxEditorNotesBytes);
+    const ContactMerge m = MergeContact(loaded, edited, disk.version);
+    out.saved = m.merged;
+    out.conflicts = m.conflicts;
+    if (IsEmptyContact(out.saved.record)) out.saved.record.Name = MakeField(StoredName({}));
+    const QString notesPath = NotesFilePath(folder, group, slot);
+
+    if (m.otherCopy) {
+        // The disk's version first, whole, into an empty slot.
+        for (int k = 0; k < kGroupCount && out.copyGroup < 0; ++k) {
+            const int g = (group + k) % kGroupCount;
+            const int s = EmptySlotIn(folder, g, g == group ? slot : -1);
+            if (s >= 0) out.copyGroup = g, out.copySlot = s;
+        }
+        if (out.copyGroup < 0) {
+            out.noRoom = true;
+            return out;
+        }
+        out.copy = m.otherCopy->record;
+        const QByteArray* notes = disk.notesWhole ? &m.otherCopy->notes : nullptr;
+        out.failure = SaveContactWithNotes(folder, out.copyGroup, out.copySlot, out.copy, notes,
+                                           disk.notesWhole ? QString() : notesPath);
+        if (out.failure) return out;
+    }
+    // Notes of the disk too large to read whole are left in their file when
+    // they are the ones to keep.
+    const bool keepNotesFile = !disk.notesWhole && out.saved.notes == disk.version.notes;
+    out.failure = SaveContactWithNotes(folder, group, slot, out.saved.record,
+                                       keepNotesFile ? nullptr : &out.saved.notes, QString());
+    return out;
+}
+
+QString SecondVersionText(const EditorSave& s) {
+    const QString what =
+        s.conflicts == QStringList{QStringLiteral("contact")}
+            ? QStringLiteral("a contact was saved in this slot")
+            : QStringLiteral("this contact was changed (%1)").arg(s.conflicts.join(u", "));
+    if (s.noRoom)
+        return QStringLiteral(" While the editor was open, %1 by another program or copy.   "
+                              "\r\n\r\nYour changes are not saved: no group has an empty slot "
+                              "for the other version, and neither is dropped. Empty a slot and "
+                              "save again.   ")
+            .arg(what);
+    return QStringLiteral(" While the editor was open, %1 by another program or copy.   "
+                          "\r\n\r\nYour version is saved here; the other one is kept as a "
+                          "second contact in group %2, slot %3.   ")
+        .arg(what)
+        .arg(s.copyGroup + 1)
+        .arg(s.copySlot + 1);
 }
 
 QString SaveFailureText(const SaveFailure& f) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "model/Records.h"
+#include "rules/ContactMerge.h"
 #include "storage/ContactFiles.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace tw {
 
@@ -33,14 +36,17 @@ QString NotesTooLargeText(int group, int slot);
 // together, never from the board's copy (another copy of the program may have
 // changed the contact since).
 struct EditorContent {
-    ContactRecord record;
+    // As the files hold it: what a save compares the files with.
+    ContactVersion stored;
+    // The notes as the notes box shows them.
     QString notes;
 };
 // Opens the contact's notes file (creating it empty when missing) and reads
-// it whole, then reads the contact's record.
+// it whole, then reads the contact's record. The notes of an empty slot are
+// none, whatever an earlier contact left in its notes file.
 EditorContent LoadEditorContent(int group, int slot);
 
-// The main fields as the user left them.
+// The main fields as the editor shows them.
 struct EditorFields {
     QString name;
     QString number;
@@ -51,14 +57,47 @@ struct EditorFields {
 // The name stored for what the name box holds: trimmed of blanks, "Untitled"
 // when nothing is left.
 QString StoredName(const QString& box);
-// Puts the fields into record (text padded, number and email untrimmed) and
-// saves the record and the notes together, or neither: what failed is
-// returned and the files stay as they were.
-std::optional<SaveFailure> SaveEditorContent(int group, int slot, ContactRecord& record,
-                                             const EditorFields& f);
+// The contact as the editor holds it: `loaded` with the additional entries of
+// `entries` and every main field whose box the user changed (`now` differs
+// from `shown`, what the boxes showed when the editor opened): the name
+// trimmed (blank when the box is), number and email untrimmed, the notes as
+// stored. A field the user left keeps its loaded bytes.
+ContactVersion EditedVersion(const ContactVersion& loaded, const ContactRecord& entries,
+                             const EditorFields& shown, const EditorFields& now);
+
+// What a save of the editor did.
+struct EditorSave {
+    // The save did not happen: the files stay as they were.
+    std::optional<SaveFailure> failure;
+    // Another version on the disk needed a slot of its own and no slot of
+    // the whole book was empty: nothing was written.
+    bool noRoom = false;
+    // What the slot holds now.
+    ContactVersion saved;
+    // Where the version found on the disk went when it was kept as a second
+    // contact (group -1 when it was not), and the fields changed on both
+    // sides.
+    int copyGroup = -1;
+    int copySlot = -1;
+    ContactRecord copy;
+    QStringList conflicts;
+};
+// Saves the contact of the editor, which opened with `loaded` and holds
+// `edited` now, without undoing what was saved to the slot meanwhile (an
+// import, a second copy of the program, a sync): the slot as the disk holds
+// it is merged with the editor's changes (MergeContact). Where both changed
+// the same field the editor's text takes the slot and the disk's version is
+// saved whole as a second contact: in the first empty slot of the group, or
+// of the groups after it. A blank name is saved as "Untitled". Each contact is
+// saved with its notes together or not at all.
+EditorSave SaveEditorContent(int group, int slot, const ContactVersion& loaded,
+                             const ContactVersion& edited);
 // The message of a save that failed: the file and the system's reason, and
 // that the text is still in the editor.
 QString SaveFailureText(const SaveFailure& f);
+// The message of a save that kept a second version, or could find no room
+// for it.
+QString SecondVersionText(const EditorSave& s);
 
 // Additional entries of a record.
 void MoveExtra(ContactRecord& r, int from, int to);

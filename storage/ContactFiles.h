@@ -39,13 +39,38 @@ struct SaveFailure {
     QString path;
     int error = 0;
 };
-// Saves a contact's record and its notes together or not at all: the notes
-// are written completely under a name of their own, then the record, then
-// the notes take their name; a failure on the way leaves both as they were
-// and is returned rather than ending the program.
+// Saves a contact's record and its notes together or not at all. The notes
+// are written completely under a name of their own and flushed, then take
+// their name, then the record is written: no moment leaves the record
+// without its notes (until the record is written the notes belong to the old
+// record, and the notes of an empty slot are never shown). A failure on the
+// way puts back the old notes and the old record (a record write that stopped
+// half way is undone) and is returned rather than ending the program.
 std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
                                                 const ContactRecord& record,
                                                 const QByteArray& notes);
+// The same with the notes given as a file to copy (`notesFrom`), or, when
+// `notes` is null and `notesFrom` empty, with the slot's notes file left as
+// it is.
+std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
+                                                const ContactRecord& record,
+                                                const QByteArray* notes, const QString& notesFrom);
+
+// One contact with its notes as the notes file holds them.
+struct ContactVersion {
+    ContactRecord record;
+    QByteArray notes;
+
+    bool operator==(const ContactVersion&) const = default;
+};
+// A slot as the files hold it now. The notes of an empty slot (blank name)
+// are none, whatever file may be left of an earlier contact. Notes larger
+// than maxNotesBytes are read only that far, and `notesWhole` is false.
+struct StoredContact {
+    ContactVersion version;
+    bool notesWhole = true;
+};
+StoredContact ReadStoredContact(const QString& folder, int group, int slot, qint64 maxNotesBytes);
 
 ContactRecord ReadContact(const QString& folder, int group, int slot);
 void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -145,15 +146,31 @@ int DataFile::tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteA
     const qint64 recordSize = blank.size();
     const qint64 at = index * recordSize;
     const qint64 end = st.st_size;
+    // What the record's place holds now, to be put back when the write stops
+    // half way (a full disk): a record is written whole or not at all.
+    QByteArray old;
+    if (at < end) readAt(at, std::min(recordSize, end - at), old);
+    int err = 0;
     if (end < at) {
         // Complete a cut-off last record and add blank ones up to `index`, so
         // that no record the program did not write turns into zero bytes.
         QByteArray fill;
         if (end % recordSize != 0) fill += blank.mid(qsizetype(end % recordSize));
         while (end + fill.size() < at) fill += blank;
-        if (const int err = writeAt(end, fill)) return err;
+        err = writeAt(end, fill);
     }
-    return writeAt(at, bytes);
+    if (err == 0) err = writeAt(at, bytes);
+    if (err != 0) {
+        // Back to the old length and the old bytes; neither needs new room.
+        struct stat now {};
+        if (::fstat(fd_, &now) == 0 && now.st_size > end) {
+            int r;
+            do r = ::ftruncate(fd_, off_t(end));
+            while (r != 0 && errno == EINTR);
+        }
+        if (!old.isEmpty()) writeAt(at, old);
+    }
+    return err;
 }
 
 void DataFile::truncate(qint64 size) {

@@ -45,7 +45,9 @@ class DataFile {
     void writeRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
 
     // The same without ending the program: what could be read, or the errno
-    // of the failure (0 when the write succeeded).
+    // of the failure (0 when the write succeeded). A record write that fails
+    // half way (a full disk) puts back the file's old length and the record's
+    // old bytes: no half record is ever left.
     QByteArray tryRead(qint64 pos, qint64 n) const;
     int tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
     // Cuts the file to `size` bytes (or fills it up to there with zero bytes).

@@ -31,6 +31,15 @@ namespace {
 
 constexpr int kFloatWidth = 612;
 
+// A board slot patched after a save: name, number and email trimmed.
+SlotLabel SlotLabelOf(const ContactRecord& r) {
+    SlotLabel s;
+    s.caption = TrimSpaces(FieldText(r.Name));
+    s.backColor = IsPaletteColor(r.Color) ? r.Color : kWhite;
+    s.tag = MakeTag(TrimSpaces(FieldText(r.Number)), TrimSpaces(FieldText(r.Email)));
+    return s;
+}
+
 bool IsEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -294,24 +303,40 @@ void AddNo::Form_Load() {
     Text1[0]->setVisible(!large);
 
     const int group = a.Settings.columnGroup(a.EditorTargetColumn);
-    EditorContent content = LoadEditorContent(group, a.EditorTargetSlot);
-    NotesBox()->setPlainText(content.notes);
-    a.ContactBuffer = content.record;
+    const EditorContent content = LoadEditorContent(group, a.EditorTargetSlot);
+    showContact(content.stored, &content.notes);
+    timer1.start();
+    a.EditorOpen = 1;
+}
+
+void AddNo::showContact(const ContactVersion& v, const QString* notes) {
+    AppState& a = app();
+    loaded_ = v;
+    a.ContactBuffer = v.record;
     const ContactRecord& r = a.ContactBuffer;
+    const QString notesText = notes ? *notes : NotesFromFile(v.notes);
+    if (NotesBox()->toPlainText() != notesText) NotesBox()->setPlainText(notesText);
 
     const int preset = PaletteIndex(IsPaletteColor(r.Color) ? r.Color : kWhite);
     if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
-    Contact->setText(FieldText(r.Name));
-    Number->setText(FieldText(r.Number));
-    Email->setText(FieldText(r.Email));
+    const auto setBox = [](QLineEdit* box, const QString& text) {
+        if (box->text() != text) box->setText(text);
+    };
+    setBox(Contact, FieldText(r.Name));
+    setBox(Number, FieldText(r.Number));
+    setBox(Email, FieldText(r.Email));
 
     for (int i = 0; i < 25; ++i) {
         const auto k = size_t(i);
-        const int32_t c = a.ContactBuffer.ExtraColor[k];
-        SetShowName(i, FieldText(a.ContactBuffer.ExtraName[k]), IsPaletteColor(c) ? c : kWhite);
+        const int32_t c = r.ExtraColor[k];
+        SetShowName(i, FieldText(r.ExtraName[k]), IsPaletteColor(c) ? c : kWhite);
     }
-    timer1.start();
-    a.EditorOpen = 1;
+    shown_ = fields();
+}
+
+EditorFields AddNo::fields() const {
+    return {Contact->text(), Number->text(), Email->text(), chosenColor(),
+            NotesBox()->toPlainText()};
 }
 
 void AddNo::done(int r) {
@@ -345,29 +370,32 @@ int32_t AddNo::chosenColor() const {
 bool AddNo::Savit() {
     AppState& a = app();
     Board& b = board();
-    const QString name = StoredName(Contact->text());
-    Contact->setText(name);
-    const int32_t color = chosenColor();
     ClearHover();
     b.HoverMark.Kind = 0;
 
     const int column = a.EditorTargetColumn;
     const int slot = a.EditorTargetSlot;
-    const auto failure =
-        SaveEditorContent(a.Settings.columnGroup(column), slot, a.ContactBuffer,
-                          {name, Number->text(), Email->text(), color, NotesBox()->toPlainText()});
-    if (failure) {
+    const int group = a.Settings.columnGroup(column);
+    const ContactVersion edited = EditedVersion(loaded_, a.ContactBuffer, shown_, fields());
+    const EditorSave saved = SaveEditorContent(group, slot, loaded_, edited);
+    if (saved.failure || saved.noRoom) {
         PlayAlertSound();
-        services().dialogs->message(SaveFailureText(*failure), a.AppTitle,
-                                    MessageIcon::Exclamation);
+        services().dialogs->message(saved.failure ? SaveFailureText(*saved.failure)
+                                                  : SecondVersionText(saved),
+                                    a.AppTitle, MessageIcon::Exclamation);
         return false;
     }
 
-    SlotLabel s;
-    s.caption = name;
-    s.backColor = color;
-    s.tag = MakeTag(TrimSpaces(Number->text()), TrimSpaces(Email->text()));
-    ShowInEveryColumn(a.Settings.columnGroup(column), slot, s);
+    // The editor goes on from what the slot holds now: the contact merged
+    // with what was saved meanwhile, the name "Untitled" when it was blank.
+    showContact(saved.saved);
+    const ContactRecord& r = saved.saved.record;
+    ShowInEveryColumn(group, slot, SlotLabelOf(r));
+    if (saved.copyGroup >= 0) {
+        ShowInEveryColumn(saved.copyGroup, saved.copySlot, SlotLabelOf(saved.copy));
+        PlayAlertSound();
+        services().dialogs->message(SecondVersionText(saved), a.AppTitle, MessageIcon::Information);
+    }
     return true;
 }
 

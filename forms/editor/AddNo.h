@@ -2,6 +2,7 @@
 // additional entries. Every way of leaving it saves the contact.
 #pragma once
 
+#include "rules/EditorRules.h"
 #include "rules/QuickHelp.h"
 
 #include <QDialog>
@@ -127,6 +128,11 @@ class AddNo : public QDialog {
     void startDrag(QWidget* label, QPoint pointer);
     void dropOn(QWidget* target, QWidget* label);
     int32_t chosenColor() const;
+    // Shows a contact as the files hold it (notes: the text for the box,
+    // when already decoded) and takes it as the one a save starts from.
+    void showContact(const ContactVersion& v, const QString* notes = nullptr);
+    // The main fields as the boxes hold them now.
+    EditorFields fields() const;
 
     QWidget* main_;
     std::array<int32_t, 25> showColor_{};
@@ -135,6 +141,10 @@ class AddNo : public QDialog {
     // The additional slot being dragged.
     int dragSource_ = -1;
     bool unloaded_ = false;
+    // What the editor loaded (or last saved), and how its boxes showed it:
+    // a save keeps every field the user left as the disk holds it now.
+    ContactVersion loaded_;
+    EditorFields shown_;
 };
 
 // The shared behaviour of the editor's and the entry dialog's boxes: Enter

@@ -181,10 +181,15 @@ class Printing(unittest.TestCase):
         self.p.start()  # a first start: shown centred
         self.assertTrue(wait_for(lambda: self.p.windows(visible_only=True)))
         self.window = self.p.windows()[0]
-        # The editor reads the notes from the file when it opens.
+        # The editor reads the notes from the file when it opens; they are
+        # the notes of a contact (an empty slot shows none).
         folder = self.p.common if self.p.settings()[-1] == 1 else self.p.private
         with open(os.path.join(folder, "Group0.0"), "wb") as f:
             f.write(self.notes.encode("cp1252"))
+        name = b"Printed".ljust(60, b" ")
+        with open(os.path.join(folder, "Group0.dat"), "r+b") as f:
+            f.seek(4)
+            f.write(name)
         run("xdotool", "windowactivate", "--sync", str(self.window), check=False)
         time.sleep(0.3)
 

@@ -9,6 +9,7 @@
 #include "forms/editor/AddNo.h"
 #include "model/Cp1252.h"
 #include "rules/EditorRules.h"
+#include "rules/Exchange.h"
 #include "storage/BoardLoad.h"
 #include "storage/Settings.h"
 
@@ -588,4 +589,133 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
     EXPECT_FALSE(e->isVisible());
     EXPECT_EQ(app().EditorOpen, 0);
     EXPECT_TRUE(notesOf(1, 4).endsWith("typed with care"));
+}
+
+TEST_F(EditorTest, AnImportIntoTheOpenEmptySlotIsNeverOverwrittenByAnEditorWithNothingTyped) {
+    notes(1, 4, "notes of a contact long gone");
+    auto e = edit();
+    EXPECT_EQ(e->NotesBox()->toPlainText(), ""); // an empty slot has no notes
+    WriteBytes(path("card.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Imported\r\nTEL:555 0303\r\n"
+                                 "X-TARNWICK-GROUP:2\r\nX-TARNWICK-SLOT:5\r\nNOTE:from the card"
+                                 "\r\nEND:VCARD\r\n");
+    ASSERT_EQ(ImportVCards(data(""), path("card.vcf"), 1).done, 1);
+    ASSERT_EQ(FieldText(ContactRecord::fromBytes(record(1, 4), BlankContact()).Name), "Imported");
+
+    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    EXPECT_FALSE(e->isVisible());
+    const ContactRecord r = ContactRecord::fromBytes(record(1, 4), BlankContact());
+    EXPECT_EQ(FieldText(r.Name), "Imported");
+    EXPECT_EQ(FieldText(r.Number), "555 0303");
+    EXPECT_EQ(notesOf(1, 4), "from the card");
+    EXPECT_EQ(board().slot(2, 4).caption, "Imported");
+    EXPECT_TRUE(platform.dialogs.messages.empty());
+}
+
+TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsASecondContact) {
+    const ContactRecord ann = SampleContact("Ann", "555 0101", "ann@example.org");
+    struct Case {
+        const char* what;
+        // What the user does in the editor, and what another copy of the
+        // program saves to the slot meanwhile.
+        std::function<void(AddNo&)> type;
+        std::function<void(ContactRecord&, QByteArray&)> elsewhere;
+        // Slots 0 to 29 of group 1 filled except slot 4 and these.
+        std::vector<int> emptySlots;
+        // The slot afterwards; where the other version went (group, slot).
+        QString name, number, email;
+        QByteArray notes;
+        int copyGroup, copySlot;
+    } cases[] = {
+        {"different fields",
+         [](AddNo& e) { e.Number->setText("555 0199"); },
+         [](ContactRecord& r, QByteArray& n) {
+             r.Email = MakeField("ann@elsewhere.org");
+             n = "their notes";
+         },
+         {0},
+         "Ann",
+         "555 0199",
+         "ann@elsewhere.org",
+         "their notes",
+         -1,
+         -1},
+        {"the notes on both sides",
+         [](AddNo& e) { e.NotesBox()->setPlainText("my notes"); },
+         [](ContactRecord& r, QByteArray& n) {
+             r.Number = MakeField("555 0999");
+             n = "their notes";
+         },
+         {2, 7},
+         "Ann",
+         "555 0999",
+         "ann@example.org",
+         "my notes",
+         1,
+         2},
+        {"the name on both sides, the group full",
+         [](AddNo& e) { e.Contact->setText("Ann Lee"); },
+         [](ContactRecord& r, QByteArray&) { r.Name = MakeField("Ann Smith"); },
+         {},
+         "Ann Lee",
+         "555 0101",
+         "ann@example.org",
+         "old notes",
+         2,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int s = 0; s < kSlotsPerGroup; ++s)
+            put(1, s,
+                SampleContact(QStringLiteral("Other %1").arg(s).toLatin1().constData(), "1", ""));
+        for (int s : c.emptySlots) put(1, s, BlankContact());
+        put(1, 4, ann);
+        notes(1, 4, "old notes");
+        for (int s = 0; s < kSlotsPerGroup; ++s) put(2, s, BlankContact());
+        platform.dialogs.messages.clear();
+        LoadBoard();
+        auto e = edit();
+        c.type(*e);
+        ContactRecord theirs = ann;
+        QByteArray theirNotes = "old notes";
+        c.elsewhere(theirs, theirNotes);
+        put(1, 4, theirs);
+        notes(1, 4, theirNotes);
+
+        QTest::mouseClick(e->SaveCBtn, Qt::LeftButton);
+        const ContactRecord r = ContactRecord::fromBytes(record(1, 4), BlankContact());
+        EXPECT_EQ(FieldText(r.Name), c.name);
+        EXPECT_EQ(FieldText(r.Number), c.number);
+        EXPECT_EQ(FieldText(r.Email), c.email);
+        EXPECT_EQ(notesOf(1, 4), c.notes);
+        EXPECT_EQ(r.ExtraName[2], ann.ExtraName[2]);
+        // The editor goes on from what the slot holds now.
+        EXPECT_EQ(e->Number->text(), c.number);
+        EXPECT_EQ(e->Email->text(), c.email);
+        EXPECT_EQ(e->NotesBox()->toPlainText(), QString::fromLatin1(c.notes));
+        EXPECT_EQ(board().slot(2, 4).caption, c.name);
+        if (c.copyGroup < 0) {
+            EXPECT_TRUE(platform.dialogs.messages.empty());
+        } else {
+            // The other version whole in the first empty slot, and said.
+            EXPECT_EQ(record(c.copyGroup, c.copySlot), theirs.toBytes());
+            EXPECT_EQ(notesOf(c.copyGroup, c.copySlot), theirNotes);
+            ASSERT_EQ(platform.dialogs.messages.size(), 1u);
+            EXPECT_TRUE(platform.dialogs.messages[0].text.contains(
+                QStringLiteral("group %1, slot %2").arg(c.copyGroup + 1).arg(c.copySlot + 1)))
+                << platform.dialogs.messages[0].text.toStdString();
+            if (c.copyGroup == 1) {
+                EXPECT_EQ(board().slot(2, c.copySlot).caption, FieldText(theirs.Name));
+            }
+        }
+        // Saving again with nothing new changes nothing and keeps no
+        // further copy.
+        const QByteArray group1 = ReadBytes(data("Group1.dat"));
+        const QByteArray group2 = ReadBytes(data("Group2.dat"));
+        QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(ReadBytes(data("Group1.dat")), group1);
+        EXPECT_EQ(ReadBytes(data("Group2.dat")), group2);
+        EXPECT_LE(platform.dialogs.messages.size(), 1u);
+    }
 }

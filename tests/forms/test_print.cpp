@@ -18,6 +18,8 @@ class PrintTest : public BoardTest {
     void SetUp() override {
         BoardTest::SetUp();
         open();
+        // A contact with notes (the notes of an empty slot are never shown).
+        put(1, 4, SampleContact("Ann", "555 0101", ""));
         notes(1, 4, "Stored first line\r\nstored second line");
         app().EditorTargetColumn = 2;
         app().EditorTargetSlot = 4;

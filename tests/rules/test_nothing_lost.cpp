@@ -3,6 +3,7 @@
 // group name is ever lost or overwritten.
 #include "rules/BoardActions.h"
 #include "rules/EditorRules.h"
+#include "rules/Exchange.h"
 #include "storage/BoardLoad.h"
 #include "storage/ContactFiles.h"
 #include "storage/DataPaths.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,30 +144,35 @@ TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotes
     WriteContact(folder(), 1, 4, Named("Theirs", "0123"));
     WriteBytes(NotesFilePath(folder(), 1, 4), "their notes");
     const EditorContent c = LoadEditorContent(1, 4);
-    EXPECT_EQ(FieldText(c.record.Name), "Theirs");
+    EXPECT_EQ(FieldText(c.stored.record.Name), "Theirs");
     EXPECT_EQ(c.notes, "their notes");
 
     // A save that cannot complete leaves record and notes as they were, and
     // leaves no temporary file behind.
-    ContactRecord r = c.record;
+    const EditorFields shown{"Theirs", "0123", "", Palette[3], "their notes"};
     {
         const FileSizeLimit diskFull(40);
-        const auto failure =
-            SaveEditorContent(1, 4, r, {"Mine", "999", "", Palette[1], QString(100, 'n')});
-        ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->path, NotesFilePath(folder(), 1, 4));
-        EXPECT_EQ(failure->error, EFBIG);
-        EXPECT_TRUE(SaveFailureText(*failure).contains(NotesFilePath(folder(), 1, 4)));
+        const EditorSave save =
+            SaveEditorContent(1, 4, c.stored,
+                              EditedVersion(c.stored, c.stored.record, shown,
+                                            {"Mine", "999", "", Palette[1], QString(100, 'n')}));
+        ASSERT_TRUE(save.failure.has_value());
+        EXPECT_EQ(save.failure->path, NotesFilePath(folder(), 1, 4));
+        EXPECT_EQ(save.failure->error, EFBIG);
+        EXPECT_TRUE(SaveFailureText(*save.failure).contains(NotesFilePath(folder(), 1, 4)));
     }
     EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Theirs");
-    EXPECT_EQ(FieldText(r.Name), "Theirs");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "their notes");
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
 
     // Once there is room again the same save goes through.
-    EXPECT_FALSE(SaveEditorContent(1, 4, r, {"Mine", "999", "", Palette[1], "mine"}).has_value());
+    const EditorSave save = SaveEditorContent(
+        1, 4, c.stored,
+        EditedVersion(c.stored, c.stored.record, shown, {"Mine", "999", "", Palette[1], "mine"}));
+    EXPECT_FALSE(save.failure.has_value());
     EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Mine");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "mine");
+    EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
 }
 
 TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFinishesIt) {
@@ -235,6 +242,160 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFi
         EXPECT_EQ(board().slot(1, 0).caption, "Ann") << when;
         EXPECT_FALSE(FileExists(data("Groupmove.dat"))) << when;
     }
+}
+
+namespace {
+
+QByteArray CardWithNotes(const QString& name, int group, int slot, const QByteArray& notes) {
+    return "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name.toLatin1() +
+           "\r\nX-TARNWICK-GROUP:" + QByteArray::number(group + 1) +
+           "\r\nX-TARNWICK-SLOT:" + QByteArray::number(slot + 1) + "\r\nNOTE:" + notes +
+           "\r\nEND:VCARD\r\n";
+}
+
+} // namespace
+
+TEST_F(NothingLostTest, ACrashAtAnyStepOfASaveOrAnImportLeavesNoContactWithoutItsNotes) {
+    // Group 1: Ann in slot 4, and notes left by earlier contacts in the
+    // empty slots 0 to 2 that the import fills.
+    const auto prepare = [this] {
+        for (const QString& n : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder() + n);
+        WriteContact(folder(), 1, 4, Named("Ann"));
+        WriteBytes(NotesFilePath(folder(), 1, 4), "Ann's old notes");
+        for (int s = 0; s < 3; ++s) WriteBytes(NotesFilePath(folder(), 1, s), "stale");
+        WriteBytes(folder() + "../cards.vcf", CardWithNotes("Cy", 1, 0, "Cy's notes") +
+                                                  CardWithNotes("Di", 1, 1, "Di's notes") +
+                                                  CardWithNotes("Ed", 1, 2, "Ed's notes"));
+        LoadBoard();
+    };
+    // The notes each record may stand with: Ann's old record takes the new
+    // notes from the moment they are in place until the new record is.
+    const std::map<QString, QStringList> notesOf = {
+        {"", {""}},
+        {"Ann", {"Ann's old notes", "Ann's new notes"}},
+        {"Ann B", {"Ann's new notes"}},
+        {"Cy", {"Cy's notes"}},
+        {"Di", {"Di's notes"}},
+        {"Ed", {"Ed's notes"}},
+    };
+    const auto save = [this] {
+        const EditorContent c = LoadEditorContent(1, 4);
+        const EditorFields shown{"Ann", "", "", Palette[3], "Ann's old notes"};
+        const EditorSave s =
+            SaveEditorContent(1, 4, c.stored,
+                              EditedVersion(c.stored, c.stored.record, shown,
+                                            {"Ann B", "", "", Palette[3], "Ann's new notes"}));
+        ASSERT_FALSE(s.failure.has_value());
+    };
+    const auto import = [this] {
+        ASSERT_EQ(ImportVCards(folder(), folder() + "../cards.vcf", 1).done, 3);
+    };
+    // Every filled slot with its own notes, every empty slot with none, as
+    // the board's details pane and the editor show them.
+    const auto nothingAmiss = [&](const std::string& when) {
+        LoadBoard();
+        for (int s = 0; s < kSlotsPerGroup; ++s) {
+            const QString name = FieldText(ReadContact(folder(), 1, s).Name);
+            const QStringList& allowed = notesOf.at(name);
+            board().PointedSlot = {};
+            HoverBoardSlot(2, s);
+            EXPECT_TRUE(allowed.contains(board().CNote))
+                << when << " slot " << s << ": " << board().CNote.toStdString();
+            EXPECT_TRUE(allowed.contains(LoadEditorContent(1, s).notes)) << when << " slot " << s;
+        }
+    };
+
+    for (const auto& [what, run] :
+         {std::pair<const char*, std::function<void()>>{"save", save}, {"import", import}}) {
+        QStringList steps;
+        prepare();
+        SetStepHook([&steps](const char* s) { steps << QString::fromLatin1(s); });
+        run();
+        SetStepHook(nullptr);
+        ASSERT_GE(steps.size(), 3) << what;
+        nothingAmiss(std::string(what) + " complete");
+
+        for (int crashAt = 0; crashAt < steps.size(); ++crashAt) {
+            const std::string when = std::string(what) + ": crash after step " +
+                                     std::to_string(crashAt) + " (" + steps[crashAt].toStdString() +
+                                     ")";
+            prepare();
+            int seen = 0;
+            SetStepHook([&seen, crashAt](const char*) {
+                if (seen++ == crashAt) throw Crash();
+            });
+            EXPECT_THROW(run(), Crash) << when;
+            SetStepHook(nullptr);
+            nothingAmiss(when);
+        }
+    }
+}
+
+TEST_F(NothingLostTest, ASecondVersionWithNoEmptySlotInTheWholeBookIsNotDroppedButSaid) {
+    const QByteArray full = Named("Someone").toBytes().repeated(kSlotsPerGroup);
+    for (int g = 0; g < kGroupCount; ++g) WriteBytes(GroupFilePath(folder(), g), full);
+    WriteBytes(NotesFilePath(folder(), 1, 4), "old");
+    const EditorContent c = LoadEditorContent(1, 4);
+    WriteBytes(NotesFilePath(folder(), 1, 4), "theirs"); // changed elsewhere
+    const EditorFields shown{"Someone", "", "", Palette[3], "old"};
+    const EditorSave s = SaveEditorContent(
+        1, 4, c.stored,
+        EditedVersion(c.stored, c.stored.record, shown, {"Someone", "", "", Palette[3], "mine"}));
+    EXPECT_TRUE(s.noRoom);
+    EXPECT_FALSE(s.failure.has_value());
+    EXPECT_TRUE(SecondVersionText(s).contains("not saved"));
+    EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "theirs");
+    for (int g = 0; g < kGroupCount; ++g) EXPECT_EQ(ReadBytes(GroupFilePath(folder(), g)), full);
+}
+
+TEST_F(NothingLostTest, AFullDiskLeavesNoHalfRecordAndNoContactThatWasNotSaved) {
+    // An import into a new group whose cards go back to slots 10 to 13: the
+    // group file grows by ten blank records and the first contact before the
+    // disk is full. Once on a real small file system (as root), always with
+    // a file size limit (a short write).
+    const QByteArray cards = CardWithNotes("Fay", 6, 10, "Fay's notes") +
+                             CardWithNotes("Gus", 6, 11, QByteArray(3000, 'g')) +
+                             CardWithNotes("Hal", 6, 12, QByteArray(20000, 'h')) +
+                             CardWithNotes("Ida", 6, 13, QByteArray(30000, 'i'));
+    const auto check = [&](const QString& dataFolder, const std::string& disk) {
+        WriteBytes(root + "cards.vcf", cards);
+        const ExchangeResult r = ImportVCards(dataFolder, root + "cards.vcf", 6);
+        EXPECT_EQ(r.exitCode(), 1) << disk;
+        EXPECT_LT(r.done, 4) << disk;
+        const qint64 size = FileSize(GroupFilePath(dataFolder, 6));
+        EXPECT_EQ(size % ContactRecord::kSize, 0) << disk << ": " << size << " bytes";
+        // The contacts reported imported are there with their notes, and no
+        // other.
+        int filled = 0;
+        for (int s = 0; s < kSlotsPerGroup; ++s) {
+            const StoredContact c = ReadStoredContact(dataFolder, 6, s, 1 << 20);
+            if (IsEmptyContact(c.version.record)) continue;
+            ++filled;
+            EXPECT_GE(s, 10) << disk;
+            EXPECT_FALSE(c.version.notes.isEmpty()) << disk << " slot " << s;
+        }
+        EXPECT_EQ(filled, r.done) << disk;
+    };
+
+    {
+        const FileSizeLimit diskFull(10 * ContactRecord::kSize + 2000);
+        check(folder(), "file size limit");
+    }
+
+    if (::geteuid() != 0) return; // no small file system to mount
+    const QString small = root + "small/";
+    MakeFolder(small);
+    if (::mount("tw-test", QFile::encodeName(small).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=64k") != 0) {
+        std::fprintf(stderr,
+                     "tmpfs cannot be mounted here (%s): the real full disk is not "
+                     "tried\n",
+                     strerror(errno));
+        return;
+    }
+    check(small, "64 KB tmpfs");
+    ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
 }
 
 TEST_F(NothingLostTest, LinksAtADataFilesNameAreNeverFollowed) {
