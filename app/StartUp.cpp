@@ -11,6 +11,8 @@
 #include "storage/Folders.h"
 #include "storage/Settings.h"
 
+#include <QWindow>
+
 namespace tw {
 
 void CheckSingleInstance() {
@@ -26,6 +28,20 @@ void CheckSingleInstance() {
     }
     app().InitialCaption = caption;
 }
+
+namespace {
+
+// Puts a window's outer corner, frame included, at px (pixels): the place the
+// desktop shows and the clock saves. Given before the window exists, the
+// place is taken as the frame's once the window manager frames it.
+void PlaceFrameAt(QWidget& w, const QPoint& px) {
+    if (QWindow* handle = w.windowHandle())
+        handle->setFramePosition(px);
+    else
+        w.move(px);
+}
+
+} // namespace
 
 std::unique_ptr<Edit> Main() {
     AppState& a = app();
@@ -50,6 +66,9 @@ std::unique_ptr<Edit> Main() {
     a.ContactClip.Name = BlankField();
 
     auto window = std::make_unique<Edit>();
+    // The stored place is the outer frame's corner, as the clock saves it:
+    // given before the window exists, it is taken as the frame's.
+    PlaceFrameAt(*window, QPoint(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop)));
     window->Form_Load();
     SelectDataFolder();
 
@@ -59,15 +78,13 @@ std::unique_ptr<Edit> Main() {
 
     if (screen.twipsPerPixelX() == 15) window->AdjustForSmallFonts();
 
-    window->move(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop));
-
     if (TrayIcon* tray = services().tray) tray->add(AppIcon(), QStringLiteral("Dialer"));
 
     if (a.DialogValue == 1) {
         const QSize outer = window->outerSizeTwips();
         const int top = (screen.heightTwips() - outer.height()) / 2;
         const int left = (screen.widthTwips() - outer.width()) / 2;
-        window->move(PxX(left), PxY(top));
+        PlaceFrameAt(*window, QPoint(PxX(left), PxY(top)));
         a.DialogValue = 0;
         window->setMinimizedToTray(false);
         window->show();

@@ -143,6 +143,13 @@ class Background(unittest.TestCase):
             self.assertTrue(wait_for(self.shown_and_active, timeout=5), f"start {start}: hidden")
             time.sleep(2.5)  # the clock saves a moved window within a second
             places.append((self.frame_origin(self.main_window()), self.p.settings()[:2]))
+            # Into the tray and back: still where it was.
+            run("xdotool", "key", "F5")
+            self.assertTrue(wait_for(self.hidden, timeout=5), f"start {start}: not hidden")
+            run("xdotool", "key", "F5")
+            self.assertTrue(wait_for(self.shown_and_active, timeout=5), f"start {start}: hidden")
+            time.sleep(2.5)
+            places.append((self.frame_origin(self.main_window()), self.p.settings()[:2]))
             self.p.stop()
         for frame, saved in places:
             self.assertEqual(saved, (1500, 3000), places)
