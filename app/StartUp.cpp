@@ -11,8 +11,6 @@
 #include "storage/Folders.h"
 #include "storage/Settings.h"
 
-#include <QWindow>
-
 namespace tw {
 
 void CheckSingleInstance() {
@@ -28,20 +26,6 @@ void CheckSingleInstance() {
     }
     app().InitialCaption = caption;
 }
-
-namespace {
-
-// Puts a window's outer corner, frame included, at px (pixels): the place the
-// desktop shows and the clock saves. Given before the window exists, the
-// place is taken as the frame's once the window manager frames it.
-void PlaceFrameAt(QWidget& w, const QPoint& px) {
-    if (QWindow* handle = w.windowHandle())
-        handle->setFramePosition(px);
-    else
-        w.move(px);
-}
-
-} // namespace
 
 std::unique_ptr<Edit> Main() {
     AppState& a = app();
@@ -66,9 +50,19 @@ std::unique_ptr<Edit> Main() {
     a.ContactClip.Name = BlankField();
 
     auto window = std::make_unique<Edit>();
-    // The stored place is the outer frame's corner, as the clock saves it:
-    // given before the window exists, it is taken as the frame's.
-    PlaceFrameAt(*window, QPoint(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop)));
+    // The window's place is its outer frame's corner, as the clock saves it:
+    // the stored place, or the centre of the screen on the first start. A
+    // place given before the window exists is taken as the frame's, also
+    // before the window manager has framed it; given later, it would place
+    // the inside and the frame would stand a caption higher.
+    const auto centre = [&screen, &window] {
+        const QSize outer = window->outerSizeTwips();
+        return QPoint(PxX((screen.widthTwips() - outer.width()) / 2),
+                      PxY((screen.heightTwips() - outer.height()) / 2));
+    };
+    const bool firstStart = a.DialogValue == 1;
+    window->move(firstStart ? centre()
+                            : QPoint(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop)));
     window->Form_Load();
     SelectDataFolder();
 
@@ -81,10 +75,8 @@ std::unique_ptr<Edit> Main() {
     if (TrayIcon* tray = services().tray) tray->add(AppIcon(), QStringLiteral("Dialer"));
 
     if (a.DialogValue == 1) {
-        const QSize outer = window->outerSizeTwips();
-        const int top = (screen.heightTwips() - outer.height()) / 2;
-        const int left = (screen.widthTwips() - outer.width()) / 2;
-        PlaceFrameAt(*window, QPoint(PxX(left), PxY(top)));
+        // Where the frame is known already, the whole window is centred.
+        if (window->frameGeometry() != window->geometry()) window->move(centre());
         a.DialogValue = 0;
         window->setMinimizedToTray(false);
         window->show();
