@@ -50,6 +50,19 @@ std::unique_ptr<Edit> Main() {
     a.ContactClip.Name = BlankField();
 
     auto window = std::make_unique<Edit>();
+    // The window's place is its outer frame's corner, as the clock saves it:
+    // the stored place, or the centre of the screen on the first start. A
+    // place given before the window exists is taken as the frame's, also
+    // before the window manager has framed it; given later, it would place
+    // the inside and the frame would stand a caption higher.
+    const auto centre = [&screen, &window] {
+        const QSize outer = window->outerSizeTwips();
+        return QPoint(PxX((screen.widthTwips() - outer.width()) / 2),
+                      PxY((screen.heightTwips() - outer.height()) / 2));
+    };
+    const bool firstStart = a.DialogValue == 1;
+    window->move(firstStart ? centre()
+                            : QPoint(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop)));
     window->Form_Load();
     SelectDataFolder();
 
@@ -59,15 +72,11 @@ std::unique_ptr<Edit> Main() {
 
     if (screen.twipsPerPixelX() == 15) window->AdjustForSmallFonts();
 
-    window->move(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop));
-
     if (TrayIcon* tray = services().tray) tray->add(AppIcon(), QStringLiteral("Dialer"));
 
     if (a.DialogValue == 1) {
-        const QSize outer = window->outerSizeTwips();
-        const int top = (screen.heightTwips() - outer.height()) / 2;
-        const int left = (screen.widthTwips() - outer.width()) / 2;
-        window->move(PxX(left), PxY(top));
+        // Where the frame is known already, the whole window is centred.
+        if (window->frameGeometry() != window->geometry()) window->move(centre());
         a.DialogValue = 0;
         window->setMinimizedToTray(false);
         window->show();

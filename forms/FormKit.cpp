@@ -7,6 +7,7 @@
 #include "model/Records.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -243,6 +244,19 @@ QFont BoldSansSerif() {
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSizeF(7.8);
     f.setBold(true);
+    return f;
+}
+
+QFont PlainFont() {
+    const QFont ordinary = QApplication::font();
+    QFont f(ordinary.families(), -1, QFont::Normal, false);
+    if (ordinary.pointSizeF() > 0)
+        f.setPointSizeF(ordinary.pointSizeF());
+    else
+        f.setPixelSize(ordinary.pixelSize());
+    f.setStyle(QFont::StyleNormal);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
     return f;
 }
 

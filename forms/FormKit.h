@@ -75,6 +75,10 @@ HelpPanel MakeHelpPanel(QWidget* parent, const char* name, const QRect& frame, c
 
 // "MS Sans Serif" 7.8 bold: titles and the captions of the boxes.
 QFont BoldSansSerif();
+// The program's ordinary font with every property set, so that a control
+// inside a bold frame does not take the frame caption's bold, family or size
+// (an empty QFont sets nothing and inherits them all).
+QFont PlainFont();
 // "Small Fonts" 7: slots and floating buttons on screens of 96 dots per inch.
 QFont SmallFonts();
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace tw {
 
@@ -83,10 +84,29 @@ SearchStep SearchNames(const QString& typed) {
     FindStateRecord& f = board().FindState;
     const auto matches = [&key](const TextField& name) { return NameMatches(name, *key); };
 
+    // A group whose file cannot be opened is passed over with a word, before
+    // anything is shown or saved: opening it would end the program, and a
+    // column saved on it would end every later start as well.
+    const auto unreadable = [&a](int group) -> std::optional<SearchStep> {
+        const QString path = GroupFilePath(a.DataFolder, group);
+        const int err = DataFileOpenError(path);
+        if (err == 0) return std::nullopt;
+        SearchStep step{SearchStep::Skipped};
+        step.group = group;
+        step.path = path;
+        step.error = err;
+        return step;
+    };
+
     if (f.Phase != 4) {
         // The shown groups, from the column the last match left off at.
         const int first = f.Phase == 2 || f.Phase == 3 ? f.Phase : 1;
         for (int c = first; c <= kColumns; ++c) {
+            if (std::optional<SearchStep> skip = unreadable(a.Settings.columnGroup(c))) {
+                f.Phase = int16_t(c + 1);
+                f.NextSlot = 0;
+                return *skip;
+            }
             const int s =
                 FindNameInGroupFile(a.DataFolder, a.Settings.columnGroup(c), f.NextSlot, matches);
             if (s >= 0) {
@@ -102,6 +122,12 @@ SearchStep SearchNames(const QString& typed) {
     for (int k = f.NextGroup; k < kGroupCount; ++k) {
         if (PassedOverInGroupSearch(k, f, a.Settings)) continue;
         if (!FileExists(GroupFilePath(a.DataFolder, k))) continue;
+        if (std::optional<SearchStep> skip = unreadable(k)) {
+            f.Phase = 4;
+            f.NextGroup = int16_t(k + 1);
+            f.NextSlot = 0;
+            return *skip;
+        }
         a.Settings.Column3Group = int16_t(k);
         SaveSettings();
         LoadBoard();
@@ -114,6 +140,13 @@ SearchStep SearchNames(const QString& typed) {
     }
     f.NextGroup = 0;
     return {SearchStep::Complete};
+}
+
+QString SkippedGroupText(const SearchStep& step) {
+    return QStringLiteral("Group %1 cannot be searched: its data file cannot be opened.   "
+                          "\r\n\r\n%2:   \r\n%3.   ")
+        .arg(QString::number(step.group + 1), step.path,
+             QString::fromLocal8Bit(std::strerror(step.error)));
 }
 
 namespace {

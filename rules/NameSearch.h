@@ -34,16 +34,24 @@ void OpenSearch();
 
 // What one Enter found.
 struct SearchStep {
-    enum Outcome { Nothing, Found, Complete } outcome = Nothing;
+    enum Outcome { Nothing, Found, Complete, Skipped } outcome = Nothing;
     int column = 0;
     int slot = 0;
+    // Skipped: the group whose file could not be opened, the file and why.
+    int group = -1;
+    QString path{};
+    int error = 0;
 };
 // One step of the search for `typed`: the three shown groups first, then
 // every other existing group brought into column 3 in turn (saved in the
 // settings and loaded onto the board), up to the next contact whose name
 // matches. Found: the board shows it at (column, slot). Complete: nothing
-// more matched; EndSearchRound starts the next round.
+// more matched; EndSearchRound starts the next round. Skipped: the file of
+// the next group to search cannot be opened; the search has passed over it,
+// column 3 and the settings unchanged, and the next step goes on after it.
 SearchStep SearchNames(const QString& typed);
+// The message for a group the search passed over.
+QString SkippedGroupText(const SearchStep& step);
 // After "Search complete !": the next Enter starts at column 1, slot 0, and
 // column 3 shows its own group again.
 void EndSearchRound();

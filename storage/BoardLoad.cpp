@@ -2,12 +2,15 @@
 
 #include "model/AppState.h"
 #include "model/Board.h"
+#include "platform/Platform.h"
 #include "storage/DataPaths.h"
 #include "storage/FileIO.h"
 #include "storage/GroupFiles.h"
 #include "storage/GroupNames.h"
 #include "storage/GroupRecords.h"
 #include "storage/Settings.h"
+
+#include <cstring>
 
 namespace tw {
 
@@ -31,9 +34,43 @@ void SelectDataFolder() {
         }
         if (changed) SaveSettings();
     }
+    MoveColumnsOffUnopenableGroups();
     board().HoverMark.Kind = 0;
     board().HoverMark.SavedColor = kWhite;
     LoadBoard();
+}
+
+QString UnopenableColumnText(int column, int group, const QString& path, int err, int instead) {
+    return QStringLiteral("Group %1 cannot be shown: its data file cannot be opened.   "
+                          "\r\n\r\n%2:   \r\n%3.   \r\n\r\nColumn %4 shows group %5 instead.   ")
+        .arg(QString::number(group + 1), path, QString::fromLocal8Bit(std::strerror(err)),
+             QString::number(column), QString::number(instead + 1));
+}
+
+void MoveColumnsOffUnopenableGroups() {
+    AppState& a = app();
+    const auto opens = [&a](int group) {
+        return DataFileOpenError(GroupFilePath(a.DataFolder, group)) == 0;
+    };
+    bool changed = false;
+    for (int c = 1; c <= kColumns; ++c) {
+        const int g = a.Settings.columnGroup(c);
+        const QString path = GroupFilePath(a.DataFolder, g);
+        const int err = DataFileOpenError(path);
+        if (err == 0) continue;
+        // The column's group of a new settings file, else the first group
+        // that opens; with none, loading the board reports the file as ever.
+        int instead = opens(c - 1) ? c - 1 : -1;
+        for (int k = 0; instead < 0 && k < kGroupCount; ++k)
+            if (k != g && opens(k)) instead = k;
+        if (instead < 0) continue;
+        a.Settings.columnGroup(c) = int16_t(instead);
+        changed = true;
+        PlayAlertSound();
+        services().dialogs->message(UnopenableColumnText(c, g, path, err, instead), a.AppTitle,
+                                    MessageIcon::Exclamation);
+    }
+    if (changed) SaveSettings();
 }
 
 namespace {

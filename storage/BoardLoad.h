@@ -13,6 +13,13 @@ QString ChosenDataFolder();
 // Sets DataFolder from the data-location setting, clears the highlight and
 // loads the board.
 void SelectDataFolder();
+// A column whose group file exists but cannot be opened would end the
+// program each time the board loads, at every start: the column is put on
+// another group (its first-start group, else the first that opens), saved,
+// and the user told which file failed.
+void MoveColumnsOffUnopenableGroups();
+// The message for such a column.
+QString UnopenableColumnText(int column, int group, const QString& path, int err, int instead);
 // Fills the three heads and the 90 slots from the files of DataFolder for the
 // groups of the three columns, creating missing files with blank records.
 void LoadBoard();

@@ -98,12 +98,28 @@ int OpenOrCreate(const QString& path) {
 
 } // namespace
 
-DataFile OpenDataFile(const QString& path) {
-    // Only a file its owner may not write needs its attributes made normal.
+namespace {
+
+// Only a file its owner may not write needs its attributes made normal.
+void MakeNormalIfReadOnly(const QString& path) {
     struct stat st {};
     if (::lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
         (st.st_mode & S_IWUSR) == 0)
         services().env->setNormalAttributes(path);
+}
+
+} // namespace
+
+int DataFileOpenError(const QString& path) {
+    MakeNormalIfReadOnly(path);
+    const int fd = OpenNoFollow(path, O_RDWR, 0);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    ::close(fd);
+    return 0;
+}
+
+DataFile OpenDataFile(const QString& path) {
+    MakeNormalIfReadOnly(path);
     int fd = OpenOrCreate(path);
     if (fd < 0) {
         int err = errno;

@@ -140,6 +140,11 @@ void SetStepHook(std::function<void(const char*)> hook);
 // its reason and ends the program too.
 DataFile OpenDataFile(const QString& path);
 
+// 0 when OpenDataFile(path) would open the file (or create it, when it is
+// missing), else the errno it would end the program with; nothing is shown
+// and nothing is created.
+int DataFileOpenError(const QString& path);
+
 // Shows "the data file <path> cannot be <what>: <reason>" and ends the
 // program: nothing goes on after a data file failed half way.
 [[noreturn]] void DataFileFailure(const QString& path, const char* what, int err);

@@ -256,12 +256,21 @@ void Edit::changeEvent(QEvent* e) {
 }
 
 bool Edit::eventFilter(QObject* o, QEvent* e) {
+    if (o == this && e->type() == QEvent::WindowDeactivate) keysDown_.clear();
+    if (e->type() == QEvent::KeyPress && o->isWidgetType() &&
+        static_cast<QWidget*>(o)->window() == this) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->isAutoRepeat()) keysDown_.insert(k->key());
+    }
     if (e->type() == QEvent::KeyRelease && o->isWidgetType() &&
         static_cast<QWidget*>(o)->window() == this) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (!k->isAutoRepeat()) {
-            // Seen first at the control that has the focus; a swallowed key
-            // goes no further up to the parents.
+        // Only a key pressed in this window is this window's: the release of
+        // an Esc or Enter that closed a dialog on its press lands here once
+        // the dialog is gone, and belongs to the dialog. Seen first at the
+        // control that has the focus; a swallowed key goes no further up to
+        // the parents, and one that goes on is not handled twice.
+        if (!k->isAutoRepeat() && keysDown_.remove(k->key())) {
             const int code = VirtualKey(k->key());
             if (code && Form_KeyUp(code)) return true;
         }

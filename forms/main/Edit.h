@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "rules/QuickHelp.h"
 
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -201,6 +202,8 @@ class Edit : public QWidget, public BoardView {
     QPoint lastPointer_;
     QObject* boardTap_ = nullptr;
     QFileSystemWatcher* folderWatch_ = nullptr;
+    // The keys pressed while this window had them and not yet released.
+    QSet<int> keysDown_;
 };
 
 } // namespace tw

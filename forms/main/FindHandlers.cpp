@@ -107,7 +107,17 @@ bool Edit::FindKeys(int keyCode) {
         return true;
     }
     ClearHover();
-    const SearchStep step = SearchNames(FinderText->text());
+    SearchStep step = SearchNames(FinderText->text());
+    while (step.outcome == SearchStep::Skipped) {
+        // Said, and the same Enter goes on with the next group.
+        const bool wasTicking = Timer1.isActive();
+        Timer1.stop();
+        PlayAlertSound();
+        services().dialogs->message(SkippedGroupText(step), app().AppTitle,
+                                    MessageIcon::Exclamation);
+        if (wasTicking) Timer1.start();
+        step = SearchNames(FinderText->text());
+    }
     if (step.outcome == SearchStep::Found) showMatch(step.column, step.slot);
     if (step.outcome != SearchStep::Complete) return true;
 

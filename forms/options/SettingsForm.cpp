@@ -31,7 +31,7 @@ QPushButton* OptionButton(QWidget* parent, const QString& name, const QString& t
     b->setObjectName(name);
     b->setCheckable(true);
     b->setAutoDefault(false);
-    b->setFont(QFont()); // not the bold of a frame's caption
+    b->setFont(PlainFont()); // not the bold of a frame's caption
     b->setFocusPolicy(Qt::ClickFocus);
     PlaceTwips(b, twips);
     group->addButton(b, id);
@@ -53,7 +53,7 @@ QFrame* YesNoRow(QWidget* parent, const char* name, int top, const char* labelNa
                  const char* caption, QLabel*& label) {
     QFrame* row = MakeFrame(parent, name, QRect(72, top, 5364, 348));
     SetColors(row, kOptionsBack, kBlack);
-    label = MakeBoldLabel(row, labelName, caption, QRect(60, 60, 3180, 240));
+    label = MakeBoldLabel(row, labelName, caption, QRect(60, 120, 3180, 240));
     SetColors(label, kOptionsBack, kBlack);
     return row;
 }
@@ -107,7 +107,7 @@ void SettingsForm::build() {
     const auto edge = [this](const char* name, const char* text, int left) {
         auto* box = new QCheckBox(QString::fromLatin1(text), EdgeFrame);
         box->setObjectName(QLatin1String(name));
-        box->setFont(QFont());
+        box->setFont(PlainFont());
         box->setCursor(Qt::PointingHandCursor);
         box->setFocusPolicy(Qt::ClickFocus);
         SetColors(box, kOptionsBack, kBlack);
@@ -239,6 +239,13 @@ void SettingsForm::OKBtn_Click() {
 
 void SettingsForm::Form_KeyUp(int keyCode) {
     if (keyCode == 27) reject();
+}
+
+void SettingsForm::keyPressEvent(QKeyEvent* e) {
+    // Esc closes the dialog on its release (Form_KeyUp), not on its press:
+    // closed on the press, the release would reach the main window.
+    if (e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
 }
 
 void SettingsForm::keyReleaseEvent(QKeyEvent* e) {

@@ -65,6 +65,7 @@ class SettingsForm : public QDialog {
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
 
   private:

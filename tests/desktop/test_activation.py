@@ -117,6 +117,45 @@ class Background(unittest.TestCase):
         self.assertIsNone(self.p.proc.poll())
         self.assertTrue(self.p.tray_icon())
 
+    def frame_origin(self, window):
+        """The window's outer top-left on the screen, frame included, as the
+        desktop shows it (the client's place less the frame's extents)."""
+        info = run("xwininfo", "-id", str(window)).stdout
+        values = {k.strip(): v.strip() for k, v in (l.split(":", 1) for l in info.splitlines()
+                                                    if ":" in l)}
+        x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        extents = run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS").stdout
+        self.assertIn("=", extents, "the window manager gave no frame extents")
+        left, _right, top, _bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return x - left, y - top
+
+    def test_the_window_stays_where_it_was_left_over_three_starts(self):
+        # Stored: top 1500, left 3000 twips, 100 and 200 pixels at 15 twips a
+        # pixel; the outer frame's corner, as the clock saves it.
+        self.p.write_settings(WindowTop=1500, WindowLeft=3000, FunctionKey=5)
+        places = []
+        for start in range(3):
+            self.p.start()
+            self.assertTrue(wait_for(self.p.windows), "the main window was not created")
+            self.assertTrue(wait_for(self.p.tray_icon), "no tray icon")
+            time.sleep(0.5)
+            run("xdotool", "key", "F5")
+            self.assertTrue(wait_for(self.shown_and_active, timeout=5), f"start {start}: hidden")
+            time.sleep(2.5)  # the clock saves a moved window within a second
+            places.append((self.frame_origin(self.main_window()), self.p.settings()[:2]))
+            # Into the tray and back: still where it was.
+            run("xdotool", "key", "F5")
+            self.assertTrue(wait_for(self.hidden, timeout=5), f"start {start}: not hidden")
+            run("xdotool", "key", "F5")
+            self.assertTrue(wait_for(self.shown_and_active, timeout=5), f"start {start}: hidden")
+            time.sleep(2.5)
+            places.append((self.frame_origin(self.main_window()), self.p.settings()[:2]))
+            self.p.stop()
+        for frame, saved in places:
+            self.assertEqual(saved, (1500, 3000), places)
+            self.assertLessEqual(abs(frame[0] - 200), 1, places)
+            self.assertLessEqual(abs(frame[1] - 100), 1, places)
+
     def test_edge_button_appears_restores_and_goes(self):
         self.start_hidden(EdgeTop=1)
         self.witness()

@@ -124,6 +124,54 @@ class Search(unittest.TestCase):
         run("xdotool", "key", "Escape")
         self.assertTrue(wait_for(lambda: self.column3() == 2, timeout=5))
 
+    def visible_named(self, pattern):
+        found = run("xdotool", "search", "--onlyvisible", "--name", pattern,
+                    check=False).stdout.split()
+        return [int(w) for w in found]
+
+    def test_esc_that_closes_a_dialog_leaves_the_search_alone(self):
+        run("xdotool", "mousemove", "0", "0")
+        run("xdotool", "key", "space")
+        time.sleep(0.3)
+        run("xdotool", "type", "--delay", "30", "ZEB")
+        run("xdotool", "key", "Return")
+        self.assertTrue(wait_for(lambda: self.on_slot(3, 7), timeout=5))
+        self.assertEqual(self.column3(), 40)
+
+        # The options dialog, from its button (the right-hand panel at 8172,
+        # 36 twips, the button at 72, 5940 in it), closed with Esc.
+        ox, oy = client_origin(self.window)
+        run("xdotool", "mousemove", str(ox + (8172 + 72 + 300) // TPP),
+            str(oy + (36 + 5940 + 180) // TPP), "click", "1")
+        self.assertTrue(wait_for(lambda: self.visible_named("^ Options$"), timeout=5),
+                        "the options dialog did not open")
+        run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not self.visible_named("^ Options$"), timeout=5),
+                        "Esc did not close the options")
+        time.sleep(1.5)
+        self.assertEqual(self.column3(), 40, "Esc of the options ended the search")
+
+        # The contact editor, opened on the found contact, saved and closed
+        # with Esc.
+        x, y = pointer()
+        run("xdotool", "windowactivate", "--sync", str(self.window), check=False)
+        run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        editor = self.other_window()
+        self.assertTrue(editor, "the contact editor did not open")
+        time.sleep(0.5)
+        run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: self.p.windows(visible_only=True) and
+                                 editor not in self.p.windows_named(None, visible_only=True),
+                                 timeout=5), "Esc did not close the editor")
+        time.sleep(1.5)
+        self.assertEqual(self.column3(), 40, "Esc of the editor ended the search")
+
+        # Esc in the main window itself still ends it.
+        run("xdotool", "windowactivate", "--sync", str(self.window), check=False)
+        time.sleep(0.3)
+        run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: self.column3() == 2, timeout=5))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -44,12 +44,17 @@ class FirstStart(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(folder, "Group3.dat")))
         self.assertEqual(os.stat(self.p.private).st_mode & 0o777, 0o700)
 
-        # Centred on the 1280 x 1024 screen (within the frame's size).
-        geo = run("xdotool", "getwindowgeometry", str(windows[0])).stdout
-        pos = geo.split("Position: ")[1].split()[0]
-        x, y = (int(v) for v in pos.split(","))
-        self.assertLess(abs(x - (1280 - 792) // 2), 16, geo)
-        self.assertLess(abs(y - (1024 - 546) // 2), 40, geo)
+        # Centred on the 1280 x 1024 screen (within the frame's size): the
+        # outer corner, the inside's place less the frame's extents.
+        info = run("xwininfo", "-id", str(windows[0])).stdout
+        values = {k.strip(): v.strip() for k, v in (l.split(":", 1) for l in info.splitlines()
+                                                    if ":" in l)}
+        extents = run("xprop", "-id", str(windows[0]), "_NET_FRAME_EXTENTS").stdout
+        left, _right, top, _bottom = (int(v) for v in extents.split("=")[1].split(","))
+        x = int(values["Absolute upper-left X"]) - left
+        y = int(values["Absolute upper-left Y"]) - top
+        self.assertLess(abs(x - (1280 - 792) // 2), 16, (x, y))
+        self.assertLess(abs(y - (1024 - 546) // 2), 40, (x, y))
 
     def test_reads_contacts_written_by_another_program(self):
         # A data folder made by hand before the first start.

@@ -140,11 +140,11 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     EXPECT_EQ(window->Pal(3, 7)->text(), "");
     EXPECT_TRUE(panelOpen());
 
-    // The release of the Enter that closed the message: ignored.
+    // The release of the Enter that closed the message: ignored (its press
+    // was the message box's).
     platform.pointer.at = QPoint(1, 1);
     QTest::keyRelease(window->FinderText, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(state().SkipEnter, 0);
     EXPECT_EQ(platform.pointer.at, QPoint(1, 1));
     EXPECT_EQ(platform.dialogs.messages.size(), 1u);
 
@@ -182,6 +182,66 @@ TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
     // Esc and Enter do nothing more while the panel is closed.
     key(window->Holdfocus, Qt::Key_Return);
     key(window->Holdfocus, Qt::Key_Escape);
+    EXPECT_EQ(savedColumn3(), 2);
+}
+
+TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
+    // Esc closes the options dialog and saves and closes the contact editor.
+    // Its press and its release go to whichever window has the keyboard at
+    // the time, as a desktop delivers them: once a dialog has closed, that
+    // is the main window again.
+    named(40, 2, "Zebedee");
+    named(0, 3, "Ann");
+    start();
+    key(window->Holdfocus, Qt::Key_Space);
+    QTest::keyClicks(window->FinderText, "zeb");
+    enter();
+    ASSERT_EQ(app().Settings.Column3Group, 40);
+
+    const auto escInDialog = [this](QDialog& d) {
+        QTest::keyPress(&d, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        if (d.isVisible()) {
+            QTest::keyRelease(&d, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(d.isVisible()) << d.objectName().toStdString();
+            return false;
+        }
+        return true; // closed on the press: the release is still to come
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"options", [this] { click(window->OptionsBtn); }},
+        {"editor", [this] { window->OpenEditor(1, 3); }},
+    };
+    for (const Case& c : cases) {
+        bool releaseToCome = false;
+        bool closed = false;
+        platform.dialogs.scripts.push_back([&](QDialog& d) {
+            releaseToCome = escInDialog(d);
+            closed = !d.isVisible();
+            return 0;
+        });
+        c.open();
+        ASSERT_TRUE(platform.dialogs.scripts.empty()) << c.what;
+        EXPECT_TRUE(closed) << c.what;
+        if (releaseToCome) {
+            QWidget* focus = window->focusWidget() ? window->focusWidget() : window.get();
+            QTest::keyRelease(focus, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(panelOpen()) << c.what;
+        EXPECT_EQ(state().Active, 1) << c.what;
+        EXPECT_EQ(app().Settings.Column3Group, 40) << c.what;
+        EXPECT_EQ(savedColumn3(), 40) << c.what;
+    }
+    EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 0, 3).Name), "Ann");
+
+    // Esc pressed in the main window still ends the search.
+    key(window->FinderText, Qt::Key_Escape);
+    EXPECT_FALSE(panelOpen());
     EXPECT_EQ(savedColumn3(), 2);
 }
 

@@ -8,7 +8,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace tw;
@@ -193,6 +195,31 @@ TEST_F(OptionsTest, EscapeAndCloseEndTheDialogAndKeepEveryChange) {
             click(f->OKBtn);
         EXPECT_FALSE(f->isVisible()) << how;
         EXPECT_EQ(stored().ModemPort, 5) << how;
+    }
+}
+
+TEST_F(OptionsTest, FrameButtonsKeepThePlainFontAndRowLabelsStandWhereDesigned) {
+    auto f = form();
+    // The frames' captions are bold; the buttons and boxes in them are not:
+    // they are drawn like "Close", in the form's own font.
+    const QFont plain = f->OKBtn->font();
+    ASSERT_FALSE(QFontInfo(plain).bold());
+    for (QGroupBox* frame : {f->FunctionFrame, f->EdgeFrame, f->Usersframe, f->ModemFrame}) {
+        EXPECT_TRUE(QFontInfo(frame->font()).bold()) << frame->objectName().toStdString();
+        const QList<QAbstractButton*> buttons = frame->findChildren<QAbstractButton*>();
+        EXPECT_FALSE(buttons.isEmpty());
+        for (QAbstractButton* b : buttons) {
+            const std::string name = b->objectName().toStdString();
+            EXPECT_FALSE(QFontInfo(b->font()).bold()) << name;
+            EXPECT_EQ(QFontInfo(b->font()).family(), QFontInfo(plain).family()) << name;
+            EXPECT_EQ(b->font().pointSizeF(), plain.pointSizeF()) << name;
+        }
+    }
+    for (QLabel* label : {f->HelponoffText, f->AutoMinimizeoptionText}) {
+        const QRect at = TwipsOf(label);
+        EXPECT_NEAR(at.left(), 60, 15) << label->objectName().toStdString();
+        EXPECT_NEAR(at.top(), 120, 15) << label->objectName().toStdString();
+        EXPECT_TRUE(QFontInfo(label->font()).bold());
     }
 }
 

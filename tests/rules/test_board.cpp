@@ -1,9 +1,14 @@
 // Loading the board from the data files, and the hover highlight.
 #include "model/Board.h"
 #include "storage/BoardLoad.h"
+#include "storage/Settings.h"
 #include "support/Fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <vector>
 
 using namespace tw;
 using namespace tw::test;
@@ -200,4 +205,63 @@ TEST_F(BoardTest, SelectDataFolderFollowsTheDataLocation) {
     SelectDataFolder();
     EXPECT_EQ(app().DataFolder, root + "data/");
     EXPECT_TRUE(QFileInfo::exists(root + "data/Groupnames.dat"));
+}
+
+TEST_F(BoardTest, AShownGroupWhoseFileCannotBeOpenedDoesNotEndEveryStart) {
+    // Left by an earlier run, or by hand: what sits at the group file's name
+    // cannot be opened (also not by root), and the settings keep the column.
+    struct Case {
+        const char* what;
+        int column;
+        std::vector<int> blocked; // the group of the column first
+        int instead;
+        int err;
+    } cases[] = {
+        {"a folder", 3, {41}, 2, EISDIR},
+        {"a link", 1, {7}, 0, ELOOP},
+        {"its first-start group blocked too", 2, {55, 1}, 0, EISDIR},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        app().CommonDataFolder = root + "data/";
+        app().PrivateDataFolder = root + "data/";
+        app().Settings.DataLocation = 0;
+        const int group = c.blocked.front();
+        for (int g : c.blocked) {
+            const QString at = data(QStringLiteral("Group%1.dat").arg(g));
+            QFile::remove(at); // the board's first load made it
+            if (c.err == ELOOP)
+                QFile::link(data("elsewhere.dat"), at);
+            else
+                QDir().mkpath(at);
+        }
+        app().Settings.columnGroup(c.column) = int16_t(group);
+        SaveSettings();
+        platform.dialogs.messages.clear();
+
+        SelectDataFolder(); // as a start does; it must not end the program
+
+        EXPECT_EQ(app().Settings.columnGroup(c.column), c.instead) << c.what;
+        const SettingsRecord saved = SettingsRecord::fromBytes(ReadBytes(data("Dial.ini")));
+        EXPECT_EQ(saved.columnGroup(c.column), c.instead) << c.what;
+        ASSERT_EQ(platform.dialogs.messages.size(), 1u) << c.what;
+        const QString path = data(QStringLiteral("Group%1.dat").arg(group));
+        EXPECT_EQ(platform.dialogs.messages[0].text,
+                  UnopenableColumnText(c.column, group, path, c.err, c.instead))
+            << c.what;
+        EXPECT_EQ(platform.sound.alerts, 1) << c.what;
+        // Nothing at the blocked name was changed.
+        const QFileInfo left(path);
+        EXPECT_TRUE(c.err == ELOOP ? left.isSymLink() : left.isDir()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(data("elsewhere.dat"))) << c.what;
+        platform.sound.alerts = 0;
+    }
+}
+
+TEST(BoardRules, TheMessageForAColumnMovedOffItsGroup) {
+    EXPECT_EQ(UnopenableColumnText(3, 41, "/data/Group41.dat", EACCES, 2),
+              "Group 42 cannot be shown: its data file cannot be opened.   \r\n\r\n"
+              "/data/Group41.dat:   \r\nPermission denied.   \r\n\r\n"
+              "Column 3 shows group 3 instead.   ");
 }

@@ -9,8 +9,11 @@
 #include "storage/Settings.h"
 #include "support/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace tw;
 using namespace tw::test;
@@ -283,4 +286,86 @@ TEST_F(SearchTest, CancelPutsColumn3BackAndSavesIt) {
     EXPECT_EQ(app().Settings.Column3Group, 30);
     EXPECT_EQ(savedColumn3(), 30);
     EXPECT_TRUE(board().slot(3, 1).caption.isEmpty());
+}
+
+namespace {
+
+// Lets the unprivileged user of RunUnprivileged read and write the whole
+// tree, so that only the file made unreadable stays out of its reach.
+void OpenTreeToAll(const QString& folder) {
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    for (const QFileInfo& i : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (i.isDir())
+            OpenTreeToAll(i.filePath());
+        else
+            ::chmod(QFile::encodeName(i.filePath()).constData(), 0666);
+    }
+}
+
+} // namespace
+
+TEST_F(SearchTest, AGroupFileThatCannotBeOpenedIsPassedOverAndNeverSaved) {
+    hit(40, 1);
+    hit(41, 0); // in a file nobody may open
+    hit(42, 5);
+    hit(43, 29);
+    put(20, 3, QStringLiteral("Match in a shown group"));
+    const QString locked41 = GroupFilePath(app().DataFolder, 41);
+    const QString shown20 = GroupFilePath(app().DataFolder, 20);
+    OpenTreeToAll(root);
+    ::chmod(QFile::encodeName(locked41).constData(), 0);
+
+    const int code = RunUnprivileged([&] {
+        int failed = 0;
+        const auto check = [&failed](bool ok, int n) {
+            EXPECT_TRUE(ok) << "check " << n;
+            if (!ok && !failed) failed = n;
+        };
+        try {
+            OpenSearch();
+            check(SearchNames("match").outcome == SearchStep::Found, 1);
+            check(SearchNames("match").outcome == SearchStep::Found, 2);
+            check(app().Settings.Column3Group == 40, 3);
+            SearchStep step = SearchNames("match");
+            check(step.outcome == SearchStep::Skipped && step.group == 41, 4);
+            check(step.path == locked41 && step.error == EACCES, 5);
+            // Column 3 still on the group of the last match, on disk too.
+            check(app().Settings.Column3Group == 40 && savedColumn3() == 40, 6);
+            check(board().slot(3, 1).caption == Hit(40, 1), 7);
+            step = SearchNames("match");
+            check(step.outcome == SearchStep::Found && step.slot == 5, 8);
+            check(savedColumn3() == 42, 9);
+            check(SearchNames("match").outcome == SearchStep::Found && savedColumn3() == 43, 10);
+            check(SearchNames("match").outcome == SearchStep::Complete, 11);
+            EndSearchRound();
+            check(savedColumn3() == 30, 12);
+
+            // A shown group's file that can no longer be opened: passed over
+            // too, before anything is read or saved.
+            QFile::remove(shown20);
+            QDir().mkdir(shown20);
+            OpenSearch();
+            step = SearchNames("match");
+            check(step.outcome == SearchStep::Skipped && step.group == 20, 13);
+            check(step.path == shown20 && step.error == EISDIR, 14);
+            check(state().Phase == 3 && savedColumn3() == 30, 15);
+        } catch (const ProgramEnded&) {
+            for (const ShownMessage& m : static_cast<TestDialogs*>(services().dialogs)->messages)
+                ADD_FAILURE() << m.text.toStdString();
+            check(false, 99);
+        }
+        return failed;
+    });
+    if (code == -1) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(NameSearchRules, TheMessageForAGroupPassedOver) {
+    SearchStep step{SearchStep::Skipped};
+    step.group = 41;
+    step.path = QStringLiteral("/data/Group41.dat");
+    step.error = EACCES;
+    EXPECT_EQ(SkippedGroupText(step),
+              "Group 42 cannot be searched: its data file cannot be opened.   \r\n\r\n"
+              "/data/Group41.dat:   \r\nPermission denied.   ");
 }
