@@ -71,7 +71,7 @@ TEST(DialRequests, OnlyADialableNumberIsEverDialled) {
         // A NUL or a pause alone is nothing to dial.
         {QByteArray("DIAL 12\0"
                     "34\n",
-                    13),
+                    11),
          "NO", nullptr},
         {QByteArray("DIAL \0\n", 7), "NO", nullptr},
         {"DIAL ,\n", "NO", nullptr},
