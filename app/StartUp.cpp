@@ -13,18 +13,30 @@
 
 namespace tw {
 
+namespace {
+
+// The main window of another copy, found by its clock caption; 0 when none.
+WindowId OtherCopy(const QDateTime& now) {
+    Windows* win = services().windows;
+    if (!win) return 0;
+    const WindowId other = win->findByTitle(CaptionFor(FormatClock(now)));
+    return other != 0 ? other : win->findByTitle(EarlierCaption(now));
+}
+
+} // namespace
+
+bool OtherCopyRuns() {
+    if (app().AppTitle.isEmpty()) app().AppTitle = QStringLiteral(" Tarnwick Contacts");
+    return OtherCopy(services().clock->now()) != 0;
+}
+
 void CheckSingleInstance() {
     const QDateTime now = services().clock->now();
-    const QString caption = CaptionFor(FormatClock(now));
-    if (Windows* win = services().windows) {
-        WindowId other = win->findByTitle(caption);
-        if (other == 0) other = win->findByTitle(EarlierCaption(now));
-        if (other != 0) {
-            win->askToShowNormal(other);
-            EndProgram(0);
-        }
+    if (const WindowId other = OtherCopy(now)) {
+        services().windows->askToShowNormal(other);
+        EndProgram(0);
     }
-    app().InitialCaption = caption;
+    app().InitialCaption = CaptionFor(FormatClock(now));
 }
 
 std::unique_ptr<Edit> Main() {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
@@ -166,8 +167,9 @@ QString PrivateFolder() {
 
 // Answers the options that need no window: --help, --version and the vCard
 // exchange. True when the program should end with `code`; `dial` gets a
-// checked number for the program to dial once it runs.
-bool AnswerOptions(int argc, char** argv, int& code, QString& dial) {
+// checked number for the program to dial once it runs, `given` the tel: URI
+// of the number as given, for a phone program when there is no modem.
+bool AnswerOptions(int argc, char** argv, int& code, QString& dial, QString& given) {
     if (argc < 2) return false;
     const Options o = ParseOptions(argc, argv);
     if (o.error.isEmpty() && o.dial) {
@@ -181,6 +183,7 @@ bool AnswerOptions(int argc, char** argv, int& code, QString& dial) {
             return true;
         }
         dial = *number;
+        given = tw::TelUriToHandOver(*o.dial).value_or(QString());
         return false;
     }
     if (!o.error.isEmpty()) {
@@ -198,11 +201,32 @@ bool AnswerOptions(int argc, char** argv, int& code, QString& dial) {
     return true;
 }
 
+// Ends a hand-over to the running copy that did not go through: says why.
+int HandOverFailed(const QString& why) {
+    std::fprintf(stderr, "tarnwick-contacts: the running copy did not take the number: %s\n",
+                 why.toUtf8().constData());
+    return 1;
+}
+
+// A copy runs whose socket does not answer yet (it is starting, or listening
+// again after a fault): a few more tries, then the reason.
+int HandOverAgain(const QString& privateFolder, const QString& dial, const QString& given) {
+    QString why;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QThread::msleep(700);
+        const tw::HandOver h = tw::SendDialRequest(privateFolder, dial, given, &why);
+        if (h == tw::HandOver::Taken) return 0;
+        if (h == tw::HandOver::Refused) break;
+    }
+    return HandOverFailed(why);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QString dial;
-    if (int code = 0; AnswerOptions(argc, argv, code, dial)) return code;
+    QString given;
+    if (int code = 0; AnswerOptions(argc, argv, code, dial, given)) return code;
     // The tray, the activation key and finding the other copy work through
     // X11: under a Wayland session the program runs on its XWayland server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -215,13 +239,20 @@ int main(int argc, char** argv) {
     // The program lives on in the tray when its window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
     // A number for the copy that runs already goes to it, and this one ends.
+    // A number that cannot be handed over says so and ends non-zero; with no
+    // copy running, this one starts and dials it.
     const QString privateFolder = PrivateFolder();
-    if (!dial.isEmpty() && !privateFolder.isEmpty() && tw::SendDialRequest(privateFolder, dial))
-        return 0;
+    if (!dial.isEmpty()) {
+        QString why;
+        const tw::HandOver h = tw::SendDialRequest(privateFolder, dial, given, &why);
+        if (h == tw::HandOver::Taken) return 0;
+        if (h != tw::HandOver::NoCopy) return HandOverFailed(why);
+    }
     tw::LinuxPlatform platform;
+    if (!dial.isEmpty() && tw::OtherCopyRuns()) return HandOverAgain(privateFolder, dial, given);
     std::unique_ptr<tw::Edit> window = tw::Main();
     tw::DialRequests requests(tw::app().PrivateDataFolder);
     if (!dial.isEmpty())
-        QTimer::singleShot(0, &requests, [&requests, dial] { requests.dial(dial); });
+        QTimer::singleShot(0, &requests, [&requests, dial, given] { requests.dial(dial, given); });
     return QApplication::exec();
 }

@@ -285,6 +285,7 @@ class TelHandler {
   public:
     virtual ~TelHandler() = default;
     // True when the desktop hands tel: links to a program other than this one.
+    // Window events go on while the desktop is asked.
     virtual bool available() = 0;
     // Hands the link over and returns at once; false when it could not.
     virtual bool open(const QString& telLink) = 0;

@@ -8,9 +8,29 @@
 
 namespace tw {
 
+namespace {
+
+// Characters of an address that would change what a mailto: URL means: "?"
+// starts mail headers ("?bcc=", "?body="), "&" and "=" build them, "#" starts
+// a fragment, "%" an escape, "/", "[" and "]" are the URI's own delimiters.
+// RFC 6068 lets none of them stand as they are in an address.
+bool ReservedInMailto(QChar c) {
+    return QStringView(u"?&=#%/[]").contains(c);
+}
+
+} // namespace
+
 QString MailUrl(const QString& address) {
-    if (address.left(7).toLower() == QLatin1String("mailto:")) return address;
-    return QStringLiteral("mailto:") + address;
+    const bool prefixed = address.left(7).toLower() == QLatin1String("mailto:");
+    QString url = prefixed ? address.left(7) : QStringLiteral("mailto:");
+    for (const QChar c : QStringView(address).mid(prefixed ? 7 : 0)) {
+        if (ReservedInMailto(c))
+            url += QLatin1Char('%') +
+                   QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            url += c;
+    }
+    return url;
 }
 
 void LaunchMail(const QString& address) {

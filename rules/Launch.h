@@ -5,9 +5,12 @@
 
 namespace tw {
 
-// The URL LaunchMail hands over: the address unchanged when its first seven
-// characters are "mailto:" in any mix of case, otherwise "mailto:" followed
-// by the address. No trimming and no other check: "" gives "mailto:".
+// The URL LaunchMail hands over: "mailto:" followed by the address, or the
+// address's own "mailto:" when its first seven characters are that in any mix
+// of case. No trimming and no other check: "" gives "mailto:". What follows
+// the prefix is an address and nothing else: the characters RFC 6068 reserves
+// ("?", "&", "=", "#", "%", "/", "[", "]") are percent-encoded, so
+// "a@b.c?bcc=x@y.z" writes to the one address and adds no header.
 QString MailUrl(const QString& address);
 
 // Hands MailUrl(address) over to the launcher.

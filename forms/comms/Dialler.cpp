@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "platform/Platform.h"
 #include "rules/Dialler.h"
+#include "rules/TelLink.h"
 
 #include <QScopeGuard>
 
@@ -49,7 +50,7 @@ bool DialInProgress() {
     return g_dialling;
 }
 
-void DialNumber(const QString& number) {
+void DialNumber(const QString& number, const QString& given) {
     if (g_dialling) {
         PlayAlertSound();
         return;
@@ -67,8 +68,8 @@ void DialNumber(const QString& number) {
         // No modem found on its own: a phone app of the desktop takes the
         // number instead. A chosen port is never overridden.
         TelHandler* tel = services().tel;
-        if (!modem.engaged && !range.chosen() && tel && tel->available() &&
-            tel->open(QStringLiteral("tel:") + number))
+        const std::optional<QString> uri = TelUriToHandOver(given.isEmpty() ? number : given);
+        if (!modem.engaged && !range.chosen() && uri && tel && tel->available() && tel->open(*uri))
             return;
         ReportFailure(modem.engaged);
         return;

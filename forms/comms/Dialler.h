@@ -15,7 +15,13 @@ namespace tw {
 // when another program held a port). A dial while another is still running
 // is refused with the alert sound and touches no port. No port is left open
 // when it returns.
-void DialNumber(const QString& number);
+//
+// When auto-find finds no modem and the desktop has another phone program,
+// that program gets the tel: URI of `given`, the number as the user gave it
+// (as shown, or the tel: link): "+44 20 7946 0000" goes as
+// "tel:+442079460000", never as the modem's "00442079460000". An empty
+// `given` means `number` itself.
+void DialNumber(const QString& number, const QString& given = QString());
 
 // True while DialNumber runs. Its waits let events run, so a Dial button can
 // be clicked again meanwhile: DialNumber refuses that second dial itself, and

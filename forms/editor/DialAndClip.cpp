@@ -38,7 +38,7 @@ void DialWithHourglass(QPushButton* button, const QString& shown) {
         return;
     }
     button->setCursor(Qt::WaitCursor);
-    DialNumber(number);
+    DialNumber(number, shown);
     button->unsetCursor();
 }
 

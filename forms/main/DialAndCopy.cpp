@@ -23,13 +23,14 @@ void Edit::connectDialAndCopy() {
 
 void Edit::DialButton_MouseUp() {
     Holdfocus->setFocus();
-    const QString number = DialableNumber(CPhone->text());
+    const QString shown = CPhone->text();
+    const QString number = DialableNumber(shown);
     if (DialInProgress()) {
         DialNumber(number); // refused, with the alert sound
         return;
     }
     DialButton->setCursor(Qt::WaitCursor);
-    DialNumber(number);
+    DialNumber(number, shown);
     DialButton->unsetCursor();
     if (app().Settings.AutoMinimize == 1) Minimize();
 }

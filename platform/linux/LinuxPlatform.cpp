@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -196,14 +198,29 @@ bool LinuxProcesses::startDetached(const QString& program, const QStringList& ar
 }
 
 bool LinuxTelHandler::available() {
+    // xdg-mime may take a while (it may start a shell and read the desktop's
+    // files): the window goes on meanwhile, as in the dialler's other waits.
     QProcess query;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&query, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&query, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) loop.quit();
+    });
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
                                              QStringLiteral("x-scheme-handler/tel")});
-    if (!query.waitForFinished(3000)) {
+    if (query.state() != QProcess::NotRunning) {
+        timer.start(kTelQueryMs);
+        loop.exec();
+    }
+    if (query.state() != QProcess::NotRunning) {
         query.kill();
         query.waitForFinished(1000);
         return false;
     }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return false;
     const QString handler = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
     return !handler.isEmpty() && handler != QLatin1String("tarnwick-contacts.desktop");
 }

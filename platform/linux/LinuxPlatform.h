@@ -68,9 +68,13 @@ class LinuxProcesses : public Processes {
     bool startDetached(const QString& program, const QStringList& args) override;
 };
 
+inline constexpr int kTelQueryMs = 3000;
+
 // The desktop's default handler of x-scheme-handler/tel, as xdg-mime names it.
 class LinuxTelHandler : public TelHandler {
   public:
+    // Asks xdg-mime, letting window events run while it answers; one that
+    // takes longer than kTelQueryMs counts as no handler.
     bool available() override;
     bool open(const QString& telLink) override;
 };

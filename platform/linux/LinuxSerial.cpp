@@ -95,6 +95,7 @@ SerialPort::OpenResult LinuxSerial::open() {
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setReadBufferSize(kSerialInputCap);
     if (port_.open(QIODevice::ReadWrite)) return OpenResult::Ok;
     // QtSerialPort reports a port held elsewhere as a permission error: its
     // lock file taken ("Permission error while locking the device"), or the
@@ -116,7 +117,11 @@ void LinuxSerial::close() {
 }
 
 void LinuxSerial::clearInput() {
-    if (port_.isOpen()) port_.clear(QSerialPort::Input);
+    if (!port_.isOpen()) return;
+    port_.clear(QSerialPort::Input);
+    // A full buffer stops the port reading until something is read from it;
+    // a read (of nothing, or of what came meanwhile) lets it read again.
+    (void)port_.readAll();
 }
 
 qint64 LinuxSerial::bytesWaiting() const {

@@ -414,9 +414,9 @@ TEST_F(DialTest, WithoutAModemTheDesktopsPhoneAppTakesTheNumberButNeverAChosenPo
             ASSERT_TRUE(modem(1, Answer::Ok).holdWithQtSerialPort());
         }
         app().Settings.ModemPort = int16_t(c.modemPort);
-        DialNumber("00442079460000");
+        DialNumber("00442079460000", "+44 20 7946 0000");
         if (c.handedOver) {
-            EXPECT_EQ(platform.tel.opened, QStringList{"tel:00442079460000"});
+            EXPECT_EQ(platform.tel.opened, QStringList{"tel:+442079460000"});
             expectNoMessage();
         } else {
             EXPECT_TRUE(platform.tel.opened.isEmpty());
@@ -425,4 +425,73 @@ TEST_F(DialTest, WithoutAModemTheDesktopsPhoneAppTakesTheNumberButNeverAChosenPo
         for (const auto& sim : sims) sim->release();
         expectPortsFree();
     }
+}
+
+TEST_F(DialTest, ThePhoneAppGetsTheNumberAsGivenNeverTheModemsForm) {
+    platform.tel.present = true;
+    app().Settings.ModemPort = 0;
+    struct Case {
+        const char* given;
+        const char* uri; // nullptr: nothing handed over, the modem's message shown
+    } cases[] = {
+        {"+44 20 7946 0000", "tel:+442079460000"},
+        {"9,234 234 2345", "tel:92342342345"},
+        {"*31#0123", "tel:*31%230123"},
+        {"(01) 234-567", "tel:01234567"},
+        {"tel:+1-212-555-0101;ext=42", "tel:+12125550101;ext=42"},
+        {"", nullptr},
+        {"+", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        dialogs.messages.clear();
+        dialogs.alertsBefore.clear();
+        platform.sound.alerts = 0;
+        platform.tel.opened.clear();
+        DialNumber(DialableNumber(c.given), c.given);
+        if (c.uri) {
+            EXPECT_EQ(platform.tel.opened, QStringList{c.uri});
+            expectNoMessage();
+        } else {
+            EXPECT_TRUE(platform.tel.opened.isEmpty());
+            expectMessage(" Can't find a modem! ");
+        }
+    }
+    expectPortsFree();
+}
+
+TEST_F(DialTest, ADeviceThatKeepsSendingDuringTheCallIsHeldBackNotKept) {
+    ModemSim& sim = modem(1, Answer::Ok);
+    sim.setFloodAfterDial(true);
+    app().Settings.ModemPort = 1;
+    // Far more than any modem says: a port that keeps it all grows without end.
+    constexpr qint64 kFar = 32 << 20;
+    qint64 mostWaiting = 0;
+    dialogs.scripts.push_back([&](QDialog&) {
+        // The window's events run until the device can send no more, or has
+        // sent far more than the port may keep.
+        while (sim.floodBlocked() < 100 && sim.flooded() < kFar && serial.isOpen()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            mostWaiting = std::max(mostWaiting, serial.bytesWaiting());
+        }
+        return 0;
+    });
+    DialNumber("5551234");
+    EXPECT_GT(sim.flooded(), 0);
+    EXPECT_LT(sim.flooded(), kFar);
+    EXPECT_LE(mostWaiting, kSerialInputCap);
+    EXPECT_TRUE(sim.waitForReceived(kHangUp, kPatienceMs));
+    EXPECT_TRUE(sim.received().startsWith(kReset + Dialled("5551234")));
+    expectNoMessage();
+    expectPortsFree();
+
+    // The next call finds the modem as ever.
+    sim.setFloodAfterDial(false);
+    Seen seen;
+    answerPhoneForm(seen);
+    DialNumber("42");
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(sim.waitForReceived(Dialled("42") + kHangUp, kPatienceMs));
+    expectNoMessage();
+    expectPortsFree();
 }

@@ -75,6 +75,16 @@ TEST_F(LaunchProgram, MailAddressReachesTheOpenerAsExactlyOneUrl) {
     EXPECT_TRUE(platform.dialogs.messages.empty());
 }
 
+TEST_F(LaunchProgram, AnAddressThatWouldAddMailHeadersReachesTheOpenerAsAnAddressOnly) {
+    // As typed, or as a card from elsewhere brings it.
+    LaunchMail("a@b.c?bcc=x@y.z&body=Hello%20there#top");
+    EXPECT_EQ(openedWith(),
+              QList<QByteArray>{"mailto:a@b.c%3Fbcc%3Dx@y.z%26body%3DHello%2520there%23top"});
+    LaunchMail("MAILTO:a@b.c?subject=x");
+    EXPECT_EQ(openedWith(), QList<QByteArray>{"MAILTO:a@b.c%3Fsubject%3Dx"});
+    EXPECT_TRUE(platform.dialogs.messages.empty());
+}
+
 TEST_F(LaunchProgram, MissingLauncherIsIgnored) {
     app().ProgramFolder = home.filePath("nowhere") + '/';
     platform.env.launcher = app().ProgramFolder;

@@ -23,6 +23,7 @@ TEST(LauncherRule, OnlyMailAndWebLinksPass) {
         {"MailTo:someone@example.org?subject=Hi there", true},
         {"mailto:", true},
         {"mailto: a@b ", true},
+        {"mailto:a@b.c%3Fbcc%3Dx@y.z%26body%3D%2525%23", true},
         {"http://x", true},
         {"https://x", true},
         {"HTTPS://example.org/a b?c=d&e=$(f);g", true},

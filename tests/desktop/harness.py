@@ -1,4 +1,5 @@
 """Runs the built program on the test session's X server, in folders of its own."""
+import hashlib
 import os
 import re
 import shutil
@@ -80,6 +81,9 @@ class Program:
         self.home = os.path.join(self.root, "home")
         os.makedirs(self.prog, exist_ok=True)
         os.makedirs(self.home, exist_ok=True)
+        # The session's runtime folder, the user's own as on a desktop.
+        self.runtime = os.path.join(self.root, "run")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         self.exe = os.path.join(self.prog, "tarnwick-contacts")
         if not os.path.exists(self.exe):
             shutil.copy2(APP, self.exe)
@@ -92,6 +96,13 @@ class Program:
     @property
     def private(self):
         return os.path.join(self.home, ".local/share/Tarnwick Software/TarnwickContacts_Data")
+
+    @property
+    def dial_socket(self):
+        """The running copy's socket for numbers: in the runtime folder, named
+        after the private data folder."""
+        key = hashlib.sha256(os.fsencode(os.path.realpath(self.private))).hexdigest()[:16]
+        return os.path.join(self.runtime, f"tarnwick-contacts-{key}.sock")
 
     @property
     def common(self):
@@ -146,6 +157,7 @@ class Program:
         env = dict(os.environ)
         env["HOME"] = self.home
         env.pop("XDG_DATA_HOME", None)
+        env["XDG_RUNTIME_DIR"] = self.runtime
         env["QT_QPA_PLATFORM"] = "xcb"
         return env
 

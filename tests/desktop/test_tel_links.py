@@ -3,6 +3,9 @@ runs already and is dialled through the modem (a simulated one on a
 pseudo-terminal, linked as COM 1); a link that holds anything a modem must not
 get is refused before it reaches a modem."""
 import os
+import resource
+import signal
+import socket
 import subprocess
 import threading
 import time
@@ -76,7 +79,7 @@ class TelLinks(unittest.TestCase):
 
     def test_a_link_reaches_the_running_copy_and_dials_through_the_modem(self):
         self.p.start()
-        sock = os.path.join(self.p.private, "dial.sock")
+        sock = self.p.dial_socket
         self.assertTrue(wait_for(lambda: os.path.exists(sock)), "the running copy has no socket")
 
         started = time.monotonic()
@@ -114,9 +117,78 @@ class TelLinks(unittest.TestCase):
         run("wmctrl", "-i", "-c", hex(self.dialling_window()))
         self.assertTrue(wait_for(lambda: self.modem.got().endswith(b"ATH\r")))
         # It stays, waiting in the tray for the next number.
-        self.assertTrue(wait_for(lambda: os.path.exists(os.path.join(self.p.private,
-                                                                     "dial.sock"))))
+        self.assertTrue(wait_for(lambda: os.path.exists(self.p.dial_socket)))
         self.assertIsNone(self.p.proc.poll())
+
+    def start_listening(self):
+        self.p.start()
+        self.assertTrue(wait_for(lambda: os.path.exists(self.p.dial_socket)),
+                        "the running copy has no socket")
+
+    def dial_and_hang_up(self, link, dial):
+        done = self.call(link)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(wait_for(lambda: self.modem.got().count(dial) == 2),
+                        f"the modem got {self.modem.got()!r}")
+        run("wmctrl", "-i", "-c", hex(self.dialling_window()))
+        self.assertTrue(wait_for(lambda: self.modem.got().endswith(b"ATH\r")),
+                        f"no hang-up: {self.modem.got()!r}")
+
+    def test_a_flood_of_connections_never_ends_the_listening(self):
+        # The usual limit of open files; the flood opens more connections than that.
+        before = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (1024, before[1]))
+        try:
+            self.start_listening()
+        finally:
+            resource.setrlimit(resource.RLIMIT_NOFILE, before)
+        if before[0] < 1200:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (min(4096, before[1]), before[1]))
+            self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, before)
+        flood = []
+        for _ in range(1100):
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.setblocking(False)
+            try:
+                s.connect(self.p.dial_socket)
+                flood.append(s)
+            except OSError:
+                s.close()
+                time.sleep(0.002)
+        time.sleep(1)
+        for s in flood:
+            s.close()
+        self.assertGreater(len(flood), 0)
+        self.assertIsNone(self.p.proc.poll(), "the program ended")
+        # The next link reaches it and is dialled.
+        self.assertTrue(wait_for(lambda: os.path.exists(self.p.dial_socket), timeout=5),
+                        "the socket is gone")
+        self.dial_and_hang_up("tel:0123", b"ATDT0123;\r\n")
+
+    def test_a_copy_that_does_not_answer_is_reported_and_never_dials_later(self):
+        self.start_listening()
+        os.kill(self.p.proc.pid, signal.SIGSTOP)
+        try:
+            started = time.monotonic()
+            done = self.call("tel:0123")
+            took = time.monotonic() - started
+        finally:
+            os.kill(self.p.proc.pid, signal.SIGCONT)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("did not take the number", done.stderr)
+        self.assertLess(took, 20)
+        # The number its user was told about is not dialled once the copy wakes up.
+        time.sleep(2)
+        self.assertNotIn(b"ATDT", self.modem.got())
+        # It goes on taking numbers.
+        self.dial_and_hang_up("--dial=0456", b"ATDT0456;\r\n")
+
+    def test_a_socket_removed_under_the_copy_is_made_again(self):
+        self.start_listening()
+        os.unlink(self.p.dial_socket)
+        self.assertTrue(wait_for(lambda: os.path.exists(self.p.dial_socket), timeout=5),
+                        "the socket was not made again")
+        self.dial_and_hang_up("tel:0789", b"ATDT0789;\r\n")
 
 
 if __name__ == "__main__":

@@ -404,6 +404,33 @@ TEST_F(DialEmailTest, EditorDialsAndMailsMainAndAdditionalEntriesAndStaysOpen) {
     EXPECT_TRUE(platform.dialogs.messages.empty());
 }
 
+TEST_F(DialEmailTest, WithoutAModemThePhoneAppGetsTheNumberAsShownFromBoardAndEditor) {
+    platform.serial.ports.clear();
+    platform.tel.present = true;
+    app().Settings.ModemPort = 0;
+    ContactRecord r = SampleContact("Ann", "*31#0123", "ann@x.org");
+    r.ExtraName[7] = MakeField("Office");
+    r.ExtraNumber[7] = MakeField("9,234 234 2345");
+    put(0, 0, SampleContact("Bob", "+44 20 7946 0000", "bob@x.org"));
+    put(1, 4, r);
+    open();
+    hover(1, 0);
+    ASSERT_TRUE(window->DialButton->isVisible());
+    click(window->DialButton);
+    EXPECT_EQ(platform.tel.opened, QStringList{"tel:+442079460000"});
+
+    auto e = edit(2, 4);
+    e->timer1_Timer();
+    click(e->DialButtonM);
+    QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
+    ASSERT_TRUE(e->DialButton->isVisible());
+    click(e->DialButton);
+    EXPECT_EQ(platform.tel.opened,
+              (QStringList{"tel:+442079460000", "tel:*31%230123", "tel:92342342345"}));
+    EXPECT_TRUE(platform.dialogs.messages.empty());
+    EXPECT_EQ(platform.sound.alerts, 0);
+}
+
 TEST_F(DialEmailTest, EditorButtonsDoNothingDisabledOrDraggedAway) {
     ContactRecord r = SampleContact("Ann", "", "");
     r.ExtraName[3] = MakeField("Three");

@@ -56,6 +56,29 @@ TEST(MailUrl, MailtoAddedUnlessTheFirstSevenCharactersAreMailtoInAnyCase) {
         EXPECT_EQ(MailUrl(c.address), c.url) << "[" << c.address.toStdString() << "]";
 }
 
+TEST(MailUrl, AnAddressAddsNoHeaderNorAnythingElseToTheUrl) {
+    struct Case {
+        QString address;
+        QString url;
+    } cases[] = {
+        {"a@b.c?bcc=x@y.z&body=hi", "mailto:a@b.c%3Fbcc%3Dx@y.z%26body%3Dhi"},
+        {"a@b.c?subject=Win", "mailto:a@b.c%3Fsubject%3DWin"},
+        {"mailto:a@b.c?cc=x@y.z", "mailto:a@b.c%3Fcc%3Dx@y.z"},
+        {"MailTo:a@b.c&to=x@y.z", "MailTo:a@b.c%26to%3Dx@y.z"},
+        {"a@b.c#frag", "mailto:a@b.c%23frag"},
+        {"100%@b.c", "mailto:100%25@b.c"},
+        {"a%3Fbcc@b.c", "mailto:a%253Fbcc@b.c"},
+        {"a/b@[10.0.0.1]", "mailto:a%2Fb@%5B10.0.0.1%5D"},
+        // What RFC 6068 lets stand in an address stays as it is.
+        {"o'hara+tag!x$*(y)@b.c", "mailto:o'hara+tag!x$*(y)@b.c"},
+        {"a@b.c, d@e.f", "mailto:a@b.c, d@e.f"},
+        {"  Ann <ann@x.org> ", "mailto:  Ann <ann@x.org> "},
+        {QStringLiteral(u"ren\u00e9@x"), QStringLiteral(u"mailto:ren\u00e9@x")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MailUrl(c.address), c.url) << "[" << c.address.toStdString() << "]";
+}
+
 TEST_F(LaunchTest, MailAddressIsHandedOverAsTheUrlAndTheLauncherStarted) {
     struct Case {
         QString address;

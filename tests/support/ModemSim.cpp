@@ -88,6 +88,7 @@ void ModemSim::release() {
 }
 
 void ModemSim::vanish() {
+    floodTimer_.reset();
     if (master_ < 0) return;
     notifier_.reset();
     ::close(slaveKeep_);
@@ -120,6 +121,12 @@ void ModemSim::answer() {
         const QByteArray command = line_.left(cr).trimmed();
         line_.remove(0, cr + 1);
         if (!command.toUpper().startsWith("AT")) continue;
+        if (floodAfterDial_ && command.toUpper().startsWith("ATD") && !floodTimer_) {
+            floodTimer_ = std::make_unique<QTimer>();
+            QObject::connect(floodTimer_.get(), &QTimer::timeout, this, [this] { flood(); });
+            floodTimer_->start(0);
+        }
+        if (command.toUpper().startsWith("ATH")) floodTimer_.reset();
         switch (answer_) {
         case Answer::Ok:
             (void)::write(master_, "OK\r\n", 4);
@@ -139,6 +146,18 @@ void ModemSim::answer() {
             break;
         }
         }
+    }
+}
+
+void ModemSim::flood() {
+    if (master_ < 0) return;
+    static const QByteArray chunk = QByteArray("RING\r\n").repeated(4096);
+    const ssize_t n = ::write(master_, chunk.constData(), size_t(chunk.size()));
+    if (n > 0) {
+        flooded_ += n;
+        floodBlocked_ = 0;
+    } else if (n < 0 && errno == EAGAIN) {
+        ++floodBlocked_;
     }
 }
 

@@ -12,6 +12,7 @@
 
 class QSerialPort;
 class QSocketNotifier;
+class QTimer;
 
 namespace tw::test {
 
@@ -39,6 +40,14 @@ class ModemSim : public QObject {
     void setSplitPauseMs(int ms) { splitPauseMs_ = ms; }
     // Goes away at the first byte received, as a modem pulled out mid-call.
     void setVanishOnInput(bool on) { vanishOnInput_ = on; }
+    // From the dial command on, sends without pause (as a device that keeps
+    // talking), as fast as the terminal takes it, until the hang-up.
+    void setFloodAfterDial(bool on) { floodAfterDial_ = on; }
+    // Bytes the flood has got into the terminal so far.
+    qint64 flooded() const { return flooded_; }
+    // Times in a row the flood found the terminal full: the program takes
+    // nothing more.
+    int floodBlocked() const { return floodBlocked_; }
 
     // Everything received from the program, in order.
     const QByteArray& received() const { return received_; }
@@ -62,6 +71,7 @@ class ModemSim : public QObject {
   private:
     void onReadable();
     void answer();
+    void flood();
 
     int master_ = -1;
     // The simulator keeps the terminal's other end open itself, so that the
@@ -73,6 +83,10 @@ class ModemSim : public QObject {
     Answer answer_;
     int splitPauseMs_ = 50;
     bool vanishOnInput_ = false;
+    bool floodAfterDial_ = false;
+    qint64 flooded_ = 0;
+    int floodBlocked_ = 0;
+    std::unique_ptr<QTimer> floodTimer_;
     QByteArray received_;
     QByteArray line_;
     std::unique_ptr<QSocketNotifier> notifier_;
