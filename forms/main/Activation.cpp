@@ -5,6 +5,7 @@
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
 #include "forms/main/Edit.h"
+#include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
 #include "rules/ClockText.h"
 #include "rules/EdgeRules.h"
@@ -131,7 +132,7 @@ void Edit::Timer1_Timer() {
         LastForeground = sv.windows->foreground();
     }
 
-    WatchDataFolder();
+    folderWatch_->WatchDataFolder();
 
     TimerEdge.stop();
     if (!IsProgramWindow(LastForeground) || minimized_) TimerEdge.start();

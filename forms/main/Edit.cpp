@@ -3,6 +3,7 @@
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
+#include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
 
 #include <QFrame>
@@ -31,6 +32,7 @@ void Grow(QWidget* w, int dHeight) {
 Edit::Edit(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Edit"));
     SetFixedWindowFlags(this, Qt::Window, true);
+    folderWatch_ = new FolderWatch(this);
     build();
     connectFinder();
     board().view = this;

@@ -12,7 +12,6 @@
 #include <array>
 #include <functional>
 
-class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -21,6 +20,7 @@ class QLineEdit;
 namespace tw {
 
 class EdgeForm;
+class FolderWatch;
 class ManualDrag;
 
 class Edit : public QWidget, public BoardView {
@@ -132,12 +132,8 @@ class Edit : public QWidget, public BoardView {
     // Puts the pointer on slot `slot` of `column` and shows it as the mouse would.
     void showMatch(int column, int slot);
 
-    // Another copy of the program on the same data folder (FolderWatch.cpp):
-    // the watch follows the data folder and the files of the shown groups;
-    // a change that leaves the board unlike its files reloads the board.
-    void WatchDataFolder();
-    void DataFolder_Changed();
-    QTimer FolderSettle;
+    // Follows what another copy of the program writes to the shown files.
+    FolderWatch& folderWatch() const { return *folderWatch_; }
     QuickHelpState HelpState;
     ManualDrag* drag() const { return drag_; }
 
@@ -201,7 +197,7 @@ class Edit : public QWidget, public BoardView {
     // window's pixels.
     QPoint lastPointer_;
     QObject* boardTap_ = nullptr;
-    QFileSystemWatcher* folderWatch_ = nullptr;
+    FolderWatch* folderWatch_ = nullptr;
     // The keys pressed while this window had them and not yet released.
     QSet<int> keysDown_;
 };
