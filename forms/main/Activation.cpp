@@ -5,6 +5,7 @@
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
 #include "forms/main/Edit.h"
+#include "forms/main/FindPanel.h"
 #include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
 #include "rules/ClockText.h"
@@ -219,7 +220,7 @@ void Edit::MinimizeBtn_MouseUp() {
 }
 
 bool Edit::Form_KeyUp(int keyCode) {
-    if (FindKeys(keyCode)) return true;
+    if (findPanel_->FindKeys(keyCode)) return true;
     if (keyCode == 112) ShowHelpPanel(true);
     return false;
 }

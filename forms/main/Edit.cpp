@@ -3,13 +3,13 @@
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/EdgeForm.h"
+#include "forms/main/FindPanel.h"
 #include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
 
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -34,7 +34,15 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     SetFixedWindowFlags(this, Qt::Window, true);
     folderWatch_ = new FolderWatch(this);
     build();
-    connectFinder();
+    connect(findPanel_, &FindPanel::matchFound, this, &Edit::showMatch);
+    connect(findPanel_, &FindPanel::messageShowing, this, [this](bool up) {
+        if (up) {
+            clockWasTicking_ = Timer1.isActive();
+            Timer1.stop();
+        } else if (clockWasTicking_) {
+            Timer1.start();
+        }
+    });
     board().view = this;
     connectServices();
     connectPanelButtons();
@@ -96,7 +104,6 @@ void Edit::build() {
     OptionsBtn = MakeButton(ControlsFrame, "OptionsBtn", "Options", QRect(72, 5940, 1164, 372));
     UpgradesBtn =
         MakeButton(ControlsFrame, "UpgradesBtn", "Upgrades", QRect(1260, 5940, 1164, 372));
-    FindBtn = MakeButton(ControlsFrame, "FindBtn", "Find", QRect(2448, 5940, 1140, 372));
 
     Trash = MakeFrame(ControlsFrame, "Trash", QRect(72, 6408, 3504, 1560));
     Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -105,25 +112,14 @@ void Edit::build() {
     Trashlabel->setAlignment(Qt::AlignCenter);
     Trashlabel->setFont(BoldSansSerif());
 
-    FinderFrame = MakeFrame(ControlsFrame, "FinderFrame", QRect(72, 6372, 3540, 1596));
-    MakeLabel(FinderFrame, "FindWhatLabel", "", QRect(120, 180, 2112, 252))
-        ->setText(QStringLiteral("Find what:"));
-    FinderText = new QLineEdit(FinderFrame);
-    FinderText->setObjectName(QStringLiteral("FinderText"));
-    PlaceTwips(FinderText, QRect(120, 480, 3312, 300));
-    MakeLabel(FinderFrame, "FindNextLabel", "", QRect(120, 900, 1872, 192))
-        ->setText(QStringLiteral("To find and find next:"));
-    MakeLabel(FinderFrame, "PressEnterLabel", "", QRect(120, 1140, 1632, 252))
-        ->setText(QStringLiteral("Press ENTER"));
-    CancelFindBtn = MakeButton(FinderFrame, "CancelFindBtn", "Cancel", QRect(2220, 900, 1212, 492));
-    FinderFrame->hide();
-
     DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));
     EmailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, 612, 240));
     DialButton->hide();
     EmailButton->hide();
 
     Holdfocus = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
+
+    findPanel_ = new FindPanel(this, ControlsFrame, Holdfocus);
 }
 
 void Edit::Form_Load() {

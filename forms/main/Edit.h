@@ -15,11 +15,11 @@
 class QLabel;
 class QPushButton;
 class QFrame;
-class QLineEdit;
 
 namespace tw {
 
 class EdgeForm;
+class FindPanel;
 class FolderWatch;
 class ManualDrag;
 
@@ -100,8 +100,6 @@ class Edit : public QWidget, public BoardView {
     void EmailButton_MouseMove(int button, double x, double y);
     // Drags the slot the floating buttons stand on.
     void Draggit(int button);
-    // Closes the search panel, which lies over the trash area.
-    void HideFinds();
     void QHelp(const QString& key);
     // Dial, email and copy (DialAndCopy.cpp). The floating buttons act on
     // the number and address of the details pane, on mouse-up of any button;
@@ -120,15 +118,10 @@ class Edit : public QWidget, public BoardView {
     // Opens the contact editor for slot index of column, filled from its files.
     void OpenEditor(int column, int index);
 
-    // The name search (FindHandlers.cpp): the Find button, the panel's Cancel,
-    // and the space bar, Esc and Enter of the window (from Form_KeyUp).
-    void FindBtn_MouseUp();
-    void CancelFindBtn_MouseUp();
-    bool FindKeys(int keyCode);
     // "Number/Address Changes": the global change dialog, modal over the board.
     void GlobChangeBtn_MouseUp();
-    void connectFinder();
-    void openFinder();
+    // The name search over the trash area.
+    FindPanel& findPanel() const { return *findPanel_; }
     // Puts the pointer on slot `slot` of `column` and shows it as the mouse would.
     void showMatch(int column, int slot);
 
@@ -156,12 +149,8 @@ class Edit : public QWidget, public BoardView {
     QPushButton* GlobChangeBtn = nullptr;
     QPushButton* OptionsBtn = nullptr;
     QPushButton* UpgradesBtn = nullptr;
-    QPushButton* FindBtn = nullptr;
     QFrame* Trash = nullptr;
     QLabel* Trashlabel = nullptr;
-    QFrame* FinderFrame = nullptr;
-    QLineEdit* FinderText = nullptr;
-    QPushButton* CancelFindBtn = nullptr;
     QPushButton* DialButton = nullptr;
     QPushButton* EmailButton = nullptr;
     QWidget* Holdfocus = nullptr;
@@ -198,6 +187,9 @@ class Edit : public QWidget, public BoardView {
     QPoint lastPointer_;
     QObject* boardTap_ = nullptr;
     FolderWatch* folderWatch_ = nullptr;
+    FindPanel* findPanel_ = nullptr;
+    // Whether the clock ticked when a message of the search came up.
+    bool clockWasTicking_ = false;
     // The keys pressed while this window had them and not yet released.
     QSet<int> keysDown_;
 };

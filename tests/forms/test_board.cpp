@@ -311,7 +311,7 @@ TEST_F(BoardTest, QuickHelpFollowsTheMouseAndIsNotRewrittenForTheSameKey) {
         {window->CNote, "Reminders", "Shows the number and email"},
         {window->PalHead(2), "Group Name", "Click to name or re-name group."},
         {window->Trashlabel, "Trash Area", "Drag contacts or groups here to delete."},
-        {window->FindBtn, "Name Search", "Click to search for a contact name."},
+        {control("FindBtn"), "Name Search", "Click to search for a contact name."},
         {window->Helpframe, "Quick Help", "Shows help for the item the mouse is over."},
     };
     for (const Step& s : steps) {
