@@ -2,13 +2,17 @@
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
+#include "forms/main/Activation.h"
 #include "forms/main/EdgeForm.h"
 #include "forms/main/FindPanel.h"
 #include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -20,6 +24,23 @@ namespace {
 
 constexpr int kFormWidth = 11880;
 constexpr int kFormHeight = 8184;
+const char* const kTrayTip = "Dialer";
+
+// Windows virtual-key codes of the keys the main window handles.
+int VirtualKey(int qtKey) {
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    default:
+        return 0;
+    }
+}
 
 void Grow(QWidget* w, int dHeight) {
     QRect t = TwipsOf(w);
@@ -35,23 +56,18 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     folderWatch_ = new FolderWatch(this);
     build();
     connect(findPanel_, &FindPanel::matchFound, this, &Edit::showMatch);
-    connect(findPanel_, &FindPanel::messageShowing, this, [this](bool up) {
-        if (up) {
-            clockWasTicking_ = Timer1.isActive();
-            Timer1.stop();
-        } else if (clockWasTicking_) {
-            Timer1.start();
-        }
-    });
+    connect(findPanel_, &FindPanel::messageShowing, this,
+            [this](bool up) { activation_->holdClock(up); });
     board().view = this;
-    connectServices();
+    activation_ = new Activation(*this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { systemClosing_ = true; });
+    qApp->installEventFilter(this);
     connectPanelButtons();
     connectBoard();
 }
 
 Edit::~Edit() {
     if (board().view == this) board().view = nullptr;
-    delete edge_;
 }
 
 void Edit::build() {
@@ -189,6 +205,94 @@ void Edit::detailsChanged() {
     CNote->setText(b.CNote);
     DialButton->setVisible(b.DialButtonVisible);
     EmailButton->setVisible(b.EmailButtonVisible);
+}
+
+// Minimising, closing and the window's own keys.
+
+void Edit::Minimize() {
+    minimized_ = true;
+    Form_Resize();
+}
+
+void Edit::Restore() {
+    minimized_ = false;
+    Form_Resize();
+}
+
+void Edit::Form_Resize() {
+    if (app().DialogValue == 1) return;
+    if (minimized_)
+        hide();
+    else
+        show();
+    if (TrayIcon* tray = services().tray) {
+        tray->remove();
+        tray->add(AppIcon(), QLatin1String(kTrayTip));
+    }
+}
+
+void Edit::MinimizeBtn_MouseUp() {
+    Holdfocus->setFocus();
+    Minimize();
+}
+
+bool Edit::Form_KeyUp(int keyCode) {
+    if (findPanel_->FindKeys(keyCode)) return true;
+    if (keyCode == 112) ShowHelpPanel(true);
+    return false;
+}
+
+void Edit::closeEvent(QCloseEvent* e) {
+    if (!systemClosing_) {
+        // The user's close box only minimises.
+        e->ignore();
+        Minimize();
+        return;
+    }
+    e->accept();
+    QCoreApplication::processEvents();
+    EndProgram(0);
+}
+
+void Edit::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // The window manager's own minimise hides into the tray like every
+        // other way of minimising.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                Minimize();
+            },
+            Qt::QueuedConnection);
+    }
+    QWidget::changeEvent(e);
+}
+
+bool Edit::eventFilter(QObject* o, QEvent* e) {
+    if (o == this && e->type() == QEvent::WindowDeactivate) keysDown_.clear();
+    if (e->type() == QEvent::KeyPress && o->isWidgetType() &&
+        static_cast<QWidget*>(o)->window() == this) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->isAutoRepeat()) keysDown_.insert(k->key());
+    }
+    if (e->type() == QEvent::KeyRelease && o->isWidgetType() &&
+        static_cast<QWidget*>(o)->window() == this) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Only a key pressed in this window is this window's: the release of
+        // an Esc or Enter that closed a dialog on its press lands here once
+        // the dialog is gone, and belongs to the dialog. Seen first at the
+        // control that has the focus; a swallowed key goes no further up to
+        // the parents, and one that goes on is not handled twice.
+        if (!k->isAutoRepeat() && keysDown_.remove(k->key())) {
+            const int code = VirtualKey(k->key());
+            if (code && Form_KeyUp(code)) return true;
+        }
+    }
+    if (o == MinimizeBtn && e->type() == QEvent::MouseButtonRelease) {
+        QMetaObject::invokeMethod(this, &Edit::MinimizeBtn_MouseUp, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 } // namespace tw

@@ -18,7 +18,7 @@ class QFrame;
 
 namespace tw {
 
-class EdgeForm;
+class Activation;
 class FindPanel;
 class FolderWatch;
 class ManualDrag;
@@ -44,40 +44,12 @@ class Edit : public QWidget, public BoardView {
     void Restore();
     void Form_Resize();
 
-    // Activation and the clock.
-    void Timer1_Timer();
-    void TimerHook_Timer();
-    void TimerEdge_Timer();
-    void TimerEdgeOff_Timer();
-    void Hook_KeyDownHook(bool& discard);
-    void Hook_KeyUpHook(bool& discard);
-    // The tray icon's mouse events (514 left release, 517 right release).
-    void Form_MouseMove(int trayCode);
-    void mnuClose_Click();
-    void mnuCloseMenu_Click() {}
     void MinimizeBtn_MouseUp();
-    void WinBtn_MouseUp();
     // True when the key is swallowed: no control sees it.
     bool Form_KeyUp(int keyCode);
-    // Another copy asked this one to come forward.
-    void ShowRequested();
-    // True when id is one of the program's own windows.
-    bool IsProgramWindow(WindowId id) const;
-    EdgeForm* edgeForm() const;
+    // The clock, the activation key, the tray icon and the edge button.
+    Activation& activation() const { return *activation_; }
 
-    QTimer Timer1;
-    QTimer TimerHook;
-    QTimer TimerEdge;
-    QTimer TimerEdgeOff;
-
-    int16_t ClockTicks = 0;
-    QString LastClockText;
-    int16_t ExitRequested = 0;
-    WindowId LastForeground = 0;
-    WindowId ClickForeground = 0;
-    int16_t ActivationRetries = 0;
-
-    // Unloads the open contact editor, which saves its contact.
     // Closes an open editor, saving its contact; false when that failed.
     std::function<bool()> unloadEditor;
 
@@ -167,29 +139,24 @@ class Edit : public QWidget, public BoardView {
 
   private:
     void build();
-    void connectServices();
     void connectBoard();
     void placeFloatingButtons(int column, int index);
     void startDrag(QWidget* label);
     void dropOn(QWidget* target);
-    void unloadEdgeForm();
 
     std::array<QFrame*, 3> frames_{};
     std::array<QLabel*, 3> heads_{};
     std::array<std::array<QLabel*, 30>, 3> slots_{};
     bool minimized_ = false;
     bool systemClosing_ = false;
-    EdgeForm* edge_ = nullptr;
-    QRect edgeTwips_;
     ManualDrag* drag_ = nullptr;
     // Where the pointer was at the last mouse event of the board, in the
     // window's pixels.
     QPoint lastPointer_;
     QObject* boardTap_ = nullptr;
+    Activation* activation_ = nullptr;
     FolderWatch* folderWatch_ = nullptr;
     FindPanel* findPanel_ = nullptr;
-    // Whether the clock ticked when a message of the search came up.
-    bool clockWasTicking_ = false;
     // The keys pressed while this window had them and not yet released.
     QSet<int> keysDown_;
 };

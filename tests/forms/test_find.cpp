@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace tw;
 using namespace tw::test;
@@ -118,7 +119,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     named(0, 3, "Ann");
     named(40, 7, "Anna");
     start();
-    window->Timer1.start();
+    control<QTimer>("Timer1")->start();
     key(window->Holdfocus, Qt::Key_Space);
     QTest::keyClicks(control<QLineEdit>("FinderText"), "ann");
     enter();
@@ -133,7 +134,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     EXPECT_EQ(platform.dialogs.messages[0].title, app().AppTitle);
     EXPECT_EQ(platform.sound.alerts, 1);
     EXPECT_EQ(state().SkipEnter, 1);
-    EXPECT_TRUE(window->Timer1.isActive());
+    EXPECT_TRUE(control<QTimer>("Timer1")->isActive());
     EXPECT_EQ(control<QLineEdit>("FinderText")->selectedText(), "ann");
     // Column 3 is back on its own group, on the board and on disk.
     EXPECT_EQ(app().Settings.Column3Group, 2);
