@@ -2,6 +2,7 @@
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
+#include "forms/main/Activation.h"
 #include "forms/main/Edit.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
@@ -99,7 +100,7 @@ std::unique_ptr<Edit> Main() {
     }
 
     ConfigureHook(*services().hook, a.Settings.FunctionKey);
-    window->Timer1.start();
+    window->activation().startClock();
     return window;
 }
 

@@ -64,20 +64,6 @@ struct DragStateRecord {
     int16_t TargetSlot = 0;
 };
 
-// Where the name search stands: whether its panel is open and where the
-// next Enter resumes. Phases 1 to 3 search the group of column 1 to 3; phase
-// 4 brings every other group into column 3 in turn.
-struct FindStateRecord {
-    int16_t Active = 0;
-    int16_t Phase = 0;
-    int16_t NextSlot = 0;
-    int16_t NextGroup = 0;
-    // 1: the next Enter key-up is the one that closed "Search complete !".
-    int16_t SkipEnter = 0;
-    // The group column 3 showed when the panel was opened.
-    int16_t SavedGroup = 0;
-};
-
 // How far the mouse must move from the mouse-down point, along either axis,
 // before a held button starts a drag.
 constexpr int kDragThreshold = 50;
@@ -114,7 +100,6 @@ struct Board {
     HoverMarkRecord HoverMark;
     SlotRef PointedSlot;
     DragStateRecord DragState;
-    FindStateRecord FindState;
 
     BoardView* view = nullptr;
     // Puts an additional slot of the open contact editor back to its colour

@@ -68,8 +68,8 @@ bool PassedOverInGroupSearch(int group, const FindStateRecord& f, const Settings
     return group == f.SavedGroup || group == s.Column1Group || group == s.Column2Group;
 }
 
-void OpenSearch() {
-    FindStateRecord& f = board().FindState;
+void NameSearch::OpenSearch() {
+    FindStateRecord& f = state_;
     f.Active = 1;
     f.SavedGroup = app().Settings.Column3Group;
     f.NextSlot = 0;
@@ -77,11 +77,11 @@ void OpenSearch() {
     f.Phase = 1;
 }
 
-SearchStep SearchNames(const QString& typed) {
+SearchStep NameSearch::SearchNames(const QString& typed) {
     const std::optional<QString> key = SearchKey(typed);
     if (!key) return {};
     AppState& a = app();
-    FindStateRecord& f = board().FindState;
+    FindStateRecord& f = state_;
     const auto matches = [&key](const TextField& name) { return NameMatches(name, *key); };
 
     // A group whose file cannot be opened is passed over with a word, before
@@ -149,28 +149,24 @@ QString SkippedGroupText(const SearchStep& step) {
              QString::fromLocal8Bit(std::strerror(step.error)));
 }
 
-namespace {
-
-void ShowSavedGroup() {
-    app().Settings.Column3Group = board().FindState.SavedGroup;
+void NameSearch::showSavedGroup() {
+    app().Settings.Column3Group = state_.SavedGroup;
     ClearHover();
     LoadBoard();
     SaveSettings();
 }
 
-} // namespace
-
-void EndSearchRound() {
-    FindStateRecord& f = board().FindState;
+void NameSearch::EndSearchRound() {
+    FindStateRecord& f = state_;
     f.Phase = 1;
     f.NextSlot = 0;
     f.NextGroup = 0;
-    ShowSavedGroup();
+    showSavedGroup();
 }
 
-void CancelSearch() {
-    board().FindState.Active = 0;
-    ShowSavedGroup();
+void NameSearch::CancelSearch() {
+    state_.Active = 0;
+    showSavedGroup();
 }
 
 QPoint SearchPointerPixels(const QPointF& clientTwips, const QRect& frame, const QRect& slot,

@@ -5,9 +5,11 @@
 #include "forms/Twips.h"
 #include "forms/editor/AddNo.h"
 #include "forms/main/Edit.h"
+#include "forms/main/FindPanel.h"
 #include "model/AppState.h"
 #include "rules/BoardActions.h"
 #include "rules/EditorRules.h"
+#include "rules/NameSearch.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -40,9 +42,12 @@ void Edit::connectBoard() {
     (*controls)[DialButton] = {Control::DialBtn, 0, 0, {}};
     (*controls)[EmailButton] = {Control::EmailBtn, 0, 0, {}};
     const std::pair<QWidget*, const char*> helpKeys[] = {
-        {Cframe, "cc"},       {CName, "cc"},      {CPhone, "cc"},      {CEmail, "cc"},
-        {CNote, "cc"},        {Helpframe, "h"},   {HelpLabel[0], "h"}, {HelpLabel[1], "h"},
-        {GlobChangeBtn, "g"}, {FindBtn, "f"},     {OptionsBtn, "o"},   {UpgradesBtn, "u"},
+        {Cframe, "cc"},       {CName, "cc"},
+        {CPhone, "cc"},       {CEmail, "cc"},
+        {CNote, "cc"},        {Helpframe, "h"},
+        {HelpLabel[0], "h"},  {HelpLabel[1], "h"},
+        {GlobChangeBtn, "g"}, {ControlsFrame->findChild<QWidget*>(QStringLiteral("FindBtn")), "f"},
+        {OptionsBtn, "o"},    {UpgradesBtn, "u"},
         {Trash, "tr"},        {Trashlabel, "tr"},
     };
     for (const auto& [w, key] : helpKeys)
@@ -110,7 +115,7 @@ void Edit::Pal_MouseMove(int column, int index, int button, double x, double y) 
         b.DragState.Button = int16_t(button);
         b.DragState.Source = int16_t(column);
         b.DragState.SourceSlot = int16_t(index);
-        HideFinds();
+        findPanel_->HideFinds();
         startDrag(Pal(column, index));
         return;
     }
@@ -190,7 +195,7 @@ void Edit::PalHead_MouseMove(int column, int button, double x, double y) {
     if (PassesDragThreshold(button, b.DragState, x, y)) {
         b.DragState.Source = int16_t(10 + column);
         b.DragState.Button = int16_t(button);
-        HideFinds();
+        findPanel_->HideFinds();
         startDrag(PalHead(column));
         return;
     }
@@ -230,7 +235,7 @@ void Edit::EmailButton_MouseMove(int button, double x, double y) {
 }
 
 void Edit::Draggit(int button) {
-    HideFinds();
+    findPanel_->HideFinds();
     Board& b = board();
     const SlotRef p = b.PointedSlot;
     if (p.Kind < 1 || p.Kind > kColumns) return;
@@ -240,9 +245,20 @@ void Edit::Draggit(int button) {
     startDrag(Pal(p.Kind, p.Index));
 }
 
-void Edit::HideFinds() {
-    FinderFrame->hide();
-    board().FindState.Active = 0;
+void Edit::showMatch(int column, int slot) {
+    const Screen& screen = *services().screen;
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QPointF originTwips(origin.x() * screen.twipsPerPixelX(),
+                              origin.y() * screen.twipsPerPixelY());
+    const QPoint at =
+        SearchPointerPixels(originTwips, TwipsOf(PalFrame(column)), TwipsOf(Pal(column, slot)),
+                            screen.twipsPerPixelX(), screen.twipsPerPixelY());
+    if (services().pointer) services().pointer->setPos(at);
+    // The hover display, as the pointer's arrival would show it: also when
+    // the pointer was already there, or the pane last showed this slot of
+    // another group.
+    board().PointedSlot = {};
+    if (HoverBoardSlot(column, slot)) placeFloatingButtons(column, slot);
 }
 
 void Edit::startDrag(QWidget* label) {

@@ -2,13 +2,18 @@
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
+#include "forms/main/Activation.h"
 #include "forms/main/EdgeForm.h"
+#include "forms/main/FindPanel.h"
+#include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -19,6 +24,23 @@ namespace {
 
 constexpr int kFormWidth = 11880;
 constexpr int kFormHeight = 8184;
+const char* const kTrayTip = "Dialer";
+
+// Windows virtual-key codes of the keys the main window handles.
+int VirtualKey(int qtKey) {
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    default:
+        return 0;
+    }
+}
 
 void Grow(QWidget* w, int dHeight) {
     QRect t = TwipsOf(w);
@@ -31,17 +53,21 @@ void Grow(QWidget* w, int dHeight) {
 Edit::Edit(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Edit"));
     SetFixedWindowFlags(this, Qt::Window, true);
+    folderWatch_ = new FolderWatch(this);
     build();
-    connectFinder();
+    connect(findPanel_, &FindPanel::matchFound, this, &Edit::showMatch);
+    connect(findPanel_, &FindPanel::messageShowing, this,
+            [this](bool up) { activation_->holdClock(up); });
     board().view = this;
-    connectServices();
+    activation_ = new Activation(*this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { systemClosing_ = true; });
+    qApp->installEventFilter(this);
     connectPanelButtons();
     connectBoard();
 }
 
 Edit::~Edit() {
     if (board().view == this) board().view = nullptr;
-    delete edge_;
 }
 
 void Edit::build() {
@@ -94,7 +120,6 @@ void Edit::build() {
     OptionsBtn = MakeButton(ControlsFrame, "OptionsBtn", "Options", QRect(72, 5940, 1164, 372));
     UpgradesBtn =
         MakeButton(ControlsFrame, "UpgradesBtn", "Upgrades", QRect(1260, 5940, 1164, 372));
-    FindBtn = MakeButton(ControlsFrame, "FindBtn", "Find", QRect(2448, 5940, 1140, 372));
 
     Trash = MakeFrame(ControlsFrame, "Trash", QRect(72, 6408, 3504, 1560));
     Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -103,25 +128,14 @@ void Edit::build() {
     Trashlabel->setAlignment(Qt::AlignCenter);
     Trashlabel->setFont(BoldSansSerif());
 
-    FinderFrame = MakeFrame(ControlsFrame, "FinderFrame", QRect(72, 6372, 3540, 1596));
-    MakeLabel(FinderFrame, "FindWhatLabel", "", QRect(120, 180, 2112, 252))
-        ->setText(QStringLiteral("Find what:"));
-    FinderText = new QLineEdit(FinderFrame);
-    FinderText->setObjectName(QStringLiteral("FinderText"));
-    PlaceTwips(FinderText, QRect(120, 480, 3312, 300));
-    MakeLabel(FinderFrame, "FindNextLabel", "", QRect(120, 900, 1872, 192))
-        ->setText(QStringLiteral("To find and find next:"));
-    MakeLabel(FinderFrame, "PressEnterLabel", "", QRect(120, 1140, 1632, 252))
-        ->setText(QStringLiteral("Press ENTER"));
-    CancelFindBtn = MakeButton(FinderFrame, "CancelFindBtn", "Cancel", QRect(2220, 900, 1212, 492));
-    FinderFrame->hide();
-
     DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));
     EmailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, 612, 240));
     DialButton->hide();
     EmailButton->hide();
 
     Holdfocus = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
+
+    findPanel_ = new FindPanel(this, ControlsFrame, Holdfocus);
 }
 
 void Edit::Form_Load() {
@@ -191,6 +205,94 @@ void Edit::detailsChanged() {
     CNote->setText(b.CNote);
     DialButton->setVisible(b.DialButtonVisible);
     EmailButton->setVisible(b.EmailButtonVisible);
+}
+
+// Minimising, closing and the window's own keys.
+
+void Edit::Minimize() {
+    minimized_ = true;
+    Form_Resize();
+}
+
+void Edit::Restore() {
+    minimized_ = false;
+    Form_Resize();
+}
+
+void Edit::Form_Resize() {
+    if (app().DialogValue == 1) return;
+    if (minimized_)
+        hide();
+    else
+        show();
+    if (TrayIcon* tray = services().tray) {
+        tray->remove();
+        tray->add(AppIcon(), QLatin1String(kTrayTip));
+    }
+}
+
+void Edit::MinimizeBtn_MouseUp() {
+    Holdfocus->setFocus();
+    Minimize();
+}
+
+bool Edit::Form_KeyUp(int keyCode) {
+    if (findPanel_->FindKeys(keyCode)) return true;
+    if (keyCode == 112) ShowHelpPanel(true);
+    return false;
+}
+
+void Edit::closeEvent(QCloseEvent* e) {
+    if (!systemClosing_) {
+        // The user's close box only minimises.
+        e->ignore();
+        Minimize();
+        return;
+    }
+    e->accept();
+    QCoreApplication::processEvents();
+    EndProgram(0);
+}
+
+void Edit::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // The window manager's own minimise hides into the tray like every
+        // other way of minimising.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                Minimize();
+            },
+            Qt::QueuedConnection);
+    }
+    QWidget::changeEvent(e);
+}
+
+bool Edit::eventFilter(QObject* o, QEvent* e) {
+    if (o == this && e->type() == QEvent::WindowDeactivate) keysDown_.clear();
+    if (e->type() == QEvent::KeyPress && o->isWidgetType() &&
+        static_cast<QWidget*>(o)->window() == this) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->isAutoRepeat()) keysDown_.insert(k->key());
+    }
+    if (e->type() == QEvent::KeyRelease && o->isWidgetType() &&
+        static_cast<QWidget*>(o)->window() == this) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Only a key pressed in this window is this window's: the release of
+        // an Esc or Enter that closed a dialog on its press lands here once
+        // the dialog is gone, and belongs to the dialog. Seen first at the
+        // control that has the focus; a swallowed key goes no further up to
+        // the parents, and one that goes on is not handled twice.
+        if (!k->isAutoRepeat() && keysDown_.remove(k->key())) {
+            const int code = VirtualKey(k->key());
+            if (code && Form_KeyUp(code)) return true;
+        }
+    }
+    if (o == MinimizeBtn && e->type() == QEvent::MouseButtonRelease) {
+        QMetaObject::invokeMethod(this, &Edit::MinimizeBtn_MouseUp, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 } // namespace tw

@@ -12,15 +12,15 @@
 #include <array>
 #include <functional>
 
-class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QFrame;
-class QLineEdit;
 
 namespace tw {
 
-class EdgeForm;
+class Activation;
+class FindPanel;
+class FolderWatch;
 class ManualDrag;
 
 class Edit : public QWidget, public BoardView {
@@ -44,40 +44,12 @@ class Edit : public QWidget, public BoardView {
     void Restore();
     void Form_Resize();
 
-    // Activation and the clock.
-    void Timer1_Timer();
-    void TimerHook_Timer();
-    void TimerEdge_Timer();
-    void TimerEdgeOff_Timer();
-    void Hook_KeyDownHook(bool& discard);
-    void Hook_KeyUpHook(bool& discard);
-    // The tray icon's mouse events (514 left release, 517 right release).
-    void Form_MouseMove(int trayCode);
-    void mnuClose_Click();
-    void mnuCloseMenu_Click() {}
     void MinimizeBtn_MouseUp();
-    void WinBtn_MouseUp();
     // True when the key is swallowed: no control sees it.
     bool Form_KeyUp(int keyCode);
-    // Another copy asked this one to come forward.
-    void ShowRequested();
-    // True when id is one of the program's own windows.
-    bool IsProgramWindow(WindowId id) const;
-    EdgeForm* edgeForm() const;
+    // The clock, the activation key, the tray icon and the edge button.
+    Activation& activation() const { return *activation_; }
 
-    QTimer Timer1;
-    QTimer TimerHook;
-    QTimer TimerEdge;
-    QTimer TimerEdgeOff;
-
-    int16_t ClockTicks = 0;
-    QString LastClockText;
-    int16_t ExitRequested = 0;
-    WindowId LastForeground = 0;
-    WindowId ClickForeground = 0;
-    int16_t ActivationRetries = 0;
-
-    // Unloads the open contact editor, which saves its contact.
     // Closes an open editor, saving its contact; false when that failed.
     std::function<bool()> unloadEditor;
 
@@ -100,8 +72,6 @@ class Edit : public QWidget, public BoardView {
     void EmailButton_MouseMove(int button, double x, double y);
     // Drags the slot the floating buttons stand on.
     void Draggit(int button);
-    // Closes the search panel, which lies over the trash area.
-    void HideFinds();
     void QHelp(const QString& key);
     // Dial, email and copy (DialAndCopy.cpp). The floating buttons act on
     // the number and address of the details pane, on mouse-up of any button;
@@ -120,24 +90,15 @@ class Edit : public QWidget, public BoardView {
     // Opens the contact editor for slot index of column, filled from its files.
     void OpenEditor(int column, int index);
 
-    // The name search (FindHandlers.cpp): the Find button, the panel's Cancel,
-    // and the space bar, Esc and Enter of the window (from Form_KeyUp).
-    void FindBtn_MouseUp();
-    void CancelFindBtn_MouseUp();
-    bool FindKeys(int keyCode);
     // "Number/Address Changes": the global change dialog, modal over the board.
     void GlobChangeBtn_MouseUp();
-    void connectFinder();
-    void openFinder();
+    // The name search over the trash area.
+    FindPanel& findPanel() const { return *findPanel_; }
     // Puts the pointer on slot `slot` of `column` and shows it as the mouse would.
     void showMatch(int column, int slot);
 
-    // Another copy of the program on the same data folder (FolderWatch.cpp):
-    // the watch follows the data folder and the files of the shown groups;
-    // a change that leaves the board unlike its files reloads the board.
-    void WatchDataFolder();
-    void DataFolder_Changed();
-    QTimer FolderSettle;
+    // Follows what another copy of the program writes to the shown files.
+    FolderWatch& folderWatch() const { return *folderWatch_; }
     QuickHelpState HelpState;
     ManualDrag* drag() const { return drag_; }
 
@@ -160,12 +121,8 @@ class Edit : public QWidget, public BoardView {
     QPushButton* GlobChangeBtn = nullptr;
     QPushButton* OptionsBtn = nullptr;
     QPushButton* UpgradesBtn = nullptr;
-    QPushButton* FindBtn = nullptr;
     QFrame* Trash = nullptr;
     QLabel* Trashlabel = nullptr;
-    QFrame* FinderFrame = nullptr;
-    QLineEdit* FinderText = nullptr;
-    QPushButton* CancelFindBtn = nullptr;
     QPushButton* DialButton = nullptr;
     QPushButton* EmailButton = nullptr;
     QWidget* Holdfocus = nullptr;
@@ -182,26 +139,24 @@ class Edit : public QWidget, public BoardView {
 
   private:
     void build();
-    void connectServices();
     void connectBoard();
     void placeFloatingButtons(int column, int index);
     void startDrag(QWidget* label);
     void dropOn(QWidget* target);
-    void unloadEdgeForm();
 
     std::array<QFrame*, 3> frames_{};
     std::array<QLabel*, 3> heads_{};
     std::array<std::array<QLabel*, 30>, 3> slots_{};
     bool minimized_ = false;
     bool systemClosing_ = false;
-    EdgeForm* edge_ = nullptr;
-    QRect edgeTwips_;
     ManualDrag* drag_ = nullptr;
     // Where the pointer was at the last mouse event of the board, in the
     // window's pixels.
     QPoint lastPointer_;
     QObject* boardTap_ = nullptr;
-    QFileSystemWatcher* folderWatch_ = nullptr;
+    Activation* activation_ = nullptr;
+    FolderWatch* folderWatch_ = nullptr;
+    FindPanel* findPanel_ = nullptr;
     // The keys pressed while this window had them and not yet released.
     QSet<int> keysDown_;
 };

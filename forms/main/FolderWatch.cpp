@@ -1,6 +1,5 @@
-// The board follows its files when another copy of the program changes them:
-// two displays, or two administrators on the common data.
-#include "forms/main/Edit.h"
+#include "forms/main/FolderWatch.h"
+
 #include "model/AppState.h"
 #include "rules/BoardActions.h"
 #include "storage/BoardLoad.h"
@@ -19,39 +18,41 @@ constexpr int kSettleMs = 200;
 
 } // namespace
 
-void Edit::WatchDataFolder() {
+FolderWatch::FolderWatch(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("FolderWatch"));
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, &FolderWatch::DataFolder_Changed);
+}
+
+void FolderWatch::WatchDataFolder() {
     const AppState& a = app();
     if (a.DataFolder.isEmpty()) return;
-    if (!folderWatch_) {
-        folderWatch_ = new QFileSystemWatcher(this);
-        FolderSettle.setSingleShot(true);
-        FolderSettle.setInterval(kSettleMs);
-        connect(&FolderSettle, &QTimer::timeout, this, &Edit::DataFolder_Changed);
-        connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this,
-                [this] { FolderSettle.start(); });
-        connect(folderWatch_, &QFileSystemWatcher::fileChanged, this,
-                [this] { FolderSettle.start(); });
+    if (!watcher_) {
+        watcher_ = new QFileSystemWatcher(this);
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { settle_.start(); });
+        connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settle_.start(); });
     }
     QStringList wanted{a.DataFolder, GroupNamesPath(a.DataFolder)};
     for (int c = 1; c <= kColumns; ++c)
         wanted << GroupFilePath(a.DataFolder, a.Settings.columnGroup(c));
     // A file replaced by a rename drops out of the watch: add it again.
-    const QStringList watched = folderWatch_->files() + folderWatch_->directories();
+    const QStringList watched = watcher_->files() + watcher_->directories();
     QStringList gone = watched;
     QStringList missing;
     for (const QString& w : wanted) {
         const QString path = w.endsWith(QLatin1Char('/')) ? w.chopped(1) : w;
         if (!gone.removeOne(path) && QFileInfo::exists(path)) missing << path;
     }
-    if (!gone.isEmpty()) folderWatch_->removePaths(gone);
-    if (!missing.isEmpty()) folderWatch_->addPaths(missing);
+    if (!gone.isEmpty()) watcher_->removePaths(gone);
+    if (!missing.isEmpty()) watcher_->addPaths(missing);
 }
 
-void Edit::DataFolder_Changed() {
+void FolderWatch::DataFolder_Changed() {
     // While the editor or the picker is open they own the board; look again
     // once they have closed.
     if (app().EditorOpen == 1 || app().DialogValue != 0) {
-        FolderSettle.start();
+        settle_.start();
         return;
     }
     if (!BoardShowsFiles()) LoadBoard();

@@ -87,6 +87,13 @@ class BoardTest : public DataTest {
         QTest::mouseRelease(window.get(), button, {}, there);
     }
 
+    // A control of the window, by its name.
+    template <class T = QWidget> T* control(const char* name) const {
+        T* w = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
     std::unique_ptr<Edit> window;
 };
 

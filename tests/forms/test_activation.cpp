@@ -2,6 +2,7 @@
 // the tray icon, the edge button, minimising and closing.
 #include "app/StartUp.h"
 #include "forms/Twips.h"
+#include "forms/main/Activation.h"
 #include "forms/main/EdgeForm.h"
 #include "forms/main/Edit.h"
 #include "rules/ClockText.h"
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace tw;
 using namespace tw::test;
@@ -33,6 +35,11 @@ class ActivationTest : public DataTest {
         platform.tray.calls.clear();
     }
     WindowId self() { return platform.windows.idOf(window.get()); }
+    QTimer* timer(const char* name) const {
+        auto* t = window->findChild<QTimer*>(QLatin1String(name));
+        EXPECT_NE(t, nullptr) << name;
+        return t;
+    }
     std::unique_ptr<Edit> window;
 };
 
@@ -41,19 +48,19 @@ class ActivationTest : public DataTest {
 TEST_F(ActivationTest, KeyBringsTheMinimisedWindowForward) {
     window->Minimize();
     ASSERT_FALSE(window->isVisible());
-    window->TimerHook_Timer();
+    window->activation().TimerHook_Timer();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_EQ(platform.windows.calls, QStringList({"topmost", "foreground", "not topmost"}));
     EXPECT_EQ(platform.windows.active, self());
-    EXPECT_EQ(window->LastForeground, self());
-    EXPECT_EQ(window->ActivationRetries, 0);
+    EXPECT_EQ(window->activation().lastForeground(), self());
+    EXPECT_EQ(window->activation().activationRetries(), 0);
     EXPECT_TRUE(platform.keys.sent.empty());
 }
 
 TEST_F(ActivationTest, KeyMinimisesTheWindowWhenItIsInFront) {
     platform.windows.active = self();
-    window->TimerHook_Timer();
+    window->activation().TimerHook_Timer();
     EXPECT_TRUE(window->isMinimizedToTray());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(platform.windows.calls.isEmpty());
@@ -63,7 +70,7 @@ TEST_F(ActivationTest, KeyDoesNothingWhileAnotherWindowOfTheProgramIsInFront) {
     QDialog dialog(window.get());
     dialog.show();
     platform.windows.active = platform.windows.idOf(&dialog);
-    window->TimerHook_Timer();
+    window->activation().TimerHook_Timer();
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(platform.windows.calls.isEmpty());
@@ -71,52 +78,52 @@ TEST_F(ActivationTest, KeyDoesNothingWhileAnotherWindowOfTheProgramIsInFront) {
 
 TEST_F(ActivationTest, RefusedForegroundResendsTheKeyFiveTimesThenStops) {
     platform.windows.grantForeground = false;
-    for (int attempt = 1; attempt <= 8; ++attempt) window->TimerHook_Timer();
+    for (int attempt = 1; attempt <= 8; ++attempt) window->activation().TimerHook_Timer();
     EXPECT_EQ(platform.keys.sent, std::vector<int>(5, 116));
-    EXPECT_EQ(window->ActivationRetries, 8);
+    EXPECT_EQ(window->activation().activationRetries(), 8);
     // A success resets the count; the next refusal resends again.
     platform.windows.grantForeground = true;
-    window->TimerHook_Timer();
-    EXPECT_EQ(window->ActivationRetries, 0);
+    window->activation().TimerHook_Timer();
+    EXPECT_EQ(window->activation().activationRetries(), 0);
     platform.windows.grantForeground = false;
     platform.windows.active = kOtherApp;
-    window->TimerHook_Timer();
+    window->activation().TimerHook_Timer();
     EXPECT_EQ(platform.keys.sent.size(), 6u);
 }
 
 TEST_F(ActivationTest, WithoutAnActivationKeyNothingIsResent) {
     app().Settings.FunctionKey = 1;
     platform.windows.grantForeground = false;
-    window->TimerHook_Timer();
+    window->activation().TimerHook_Timer();
     EXPECT_TRUE(platform.keys.sent.empty());
-    EXPECT_EQ(window->ActivationRetries, 1);
+    EXPECT_EQ(window->activation().activationRetries(), 1);
 }
 
 TEST_F(ActivationTest, HookEventsAreSwallowedAndTheReleaseStartsTheActivation) {
     bool discard = false;
     platform.hook.keyDownHook(discard);
     EXPECT_TRUE(discard);
-    EXPECT_FALSE(window->TimerHook.isActive());
+    EXPECT_FALSE(timer("TimerHook")->isActive());
     discard = false;
     platform.hook.keyUpHook(discard);
     EXPECT_TRUE(discard);
-    EXPECT_TRUE(window->TimerHook.isActive());
-    EXPECT_EQ(window->TimerHook.interval(), 100);
+    EXPECT_TRUE(timer("TimerHook")->isActive());
+    EXPECT_EQ(timer("TimerHook")->interval(), 100);
 }
 
 TEST_F(ActivationTest, TrayLeftClickTogglesTheWindow) {
     // The window was active before the click and the click left the
     // foreground where it was: the click minimises.
     platform.windows.active = kOtherApp;
-    window->LastForeground = self();
+    window->activation().setLastForeground(self());
     platform.tray.event(514);
-    EXPECT_EQ(window->ClickForeground, kOtherApp);
-    EXPECT_TRUE(window->TimerHook.isActive());
-    window->TimerHook_Timer();
+    EXPECT_EQ(window->activation().clickForeground(), kOtherApp);
+    EXPECT_TRUE(timer("TimerHook")->isActive());
+    window->activation().TimerHook_Timer();
     EXPECT_TRUE(window->isMinimizedToTray());
     // Clicked again from another application: it comes back.
     platform.tray.event(514);
-    window->TimerHook_Timer();
+    window->activation().TimerHook_Timer();
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_EQ(platform.windows.active, self());
 }
@@ -126,21 +133,21 @@ TEST_F(ActivationTest, TrayMenuCloseEndsWithinATickAndCancelDoesNothing) {
     platform.tray.event(517);
     ASSERT_EQ(platform.dialogs.menus.size(), 1u);
     EXPECT_EQ(platform.dialogs.menus[0], QStringList({"Close", "Cancel"}));
-    EXPECT_EQ(window->ExitRequested, 0);
+    EXPECT_FALSE(window->activation().exitRequested());
     platform.tray.event(517); // closed without a choice
-    EXPECT_EQ(window->ExitRequested, 0);
+    EXPECT_FALSE(window->activation().exitRequested());
 
     platform.dialogs.menuChoices = {0};
     platform.tray.event(517);
     EXPECT_FALSE(platform.tray.shown);
-    EXPECT_EQ(window->ExitRequested, 1);
+    EXPECT_TRUE(window->activation().exitRequested());
     bool editorUnloaded = false;
     app().EditorOpen = 1;
     window->unloadEditor = [&] {
         editorUnloaded = true;
         return true;
     };
-    EXPECT_THROW(window->Timer1_Timer(), ProgramEnded);
+    EXPECT_THROW(window->activation().Timer1_Timer(), ProgramEnded);
     EXPECT_TRUE(editorUnloaded);
 }
 
@@ -183,38 +190,38 @@ TEST_F(ActivationTest, F1ShowsTheHelpPanelInPlaceOfTheMinimizeButton) {
 TEST_F(ActivationTest, ClockTimerKeepsCaptionAndPositionAndWatchesForCopies) {
     platform.clock.when = QDateTime(QDate(2004, 12, 22), QTime(13, 40));
     window->move(300, 200);
-    for (int tick = 1; tick <= 5; ++tick) window->Timer1_Timer();
+    for (int tick = 1; tick <= 5; ++tick) window->activation().Timer1_Timer();
     // Position saved within a second, in twips.
     const SettingsRecord onDisk = SettingsRecord::fromBytes(ReadBytes(data("Dial.ini")));
     EXPECT_EQ(onDisk.WindowLeft, 4500);
     EXPECT_EQ(onDisk.WindowTop, 3000);
     EXPECT_NE(window->windowTitle(), CaptionFor("Wednesday  22nd Dec 04   1:40"));
-    window->Timer1_Timer(); // the sixth tick looks at the clock
+    window->activation().Timer1_Timer(); // the sixth tick looks at the clock
     EXPECT_EQ(window->windowTitle(), CaptionFor("Wednesday  22nd Dec 04   1:40"));
-    EXPECT_TRUE(window->Timer1.isActive());
+    EXPECT_TRUE(timer("Timer1")->isActive());
 
     // Not saved while minimised.
     window->Minimize();
     window->move(10, 10);
-    window->Timer1_Timer();
+    window->activation().Timer1_Timer();
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).WindowLeft, 4500);
 
     // Another window with this caption ends the program.
     platform.windows.titles[0x7000001] = window->windowTitle();
-    EXPECT_THROW(window->Timer1_Timer(), ProgramEnded);
+    EXPECT_THROW(window->activation().Timer1_Timer(), ProgramEnded);
 }
 
 TEST_F(ActivationTest, EdgeWatchRunsOnlyWhileAnotherProgramIsInFront) {
     platform.windows.active = self();
-    window->Timer1_Timer();
-    EXPECT_FALSE(window->TimerEdge.isActive());
+    window->activation().Timer1_Timer();
+    EXPECT_FALSE(timer("TimerEdge")->isActive());
     platform.windows.active = kOtherApp;
-    window->Timer1_Timer();
-    EXPECT_TRUE(window->TimerEdge.isActive());
+    window->activation().Timer1_Timer();
+    EXPECT_TRUE(timer("TimerEdge")->isActive());
     platform.windows.active = self();
     window->Minimize();
-    window->Timer1_Timer();
-    EXPECT_TRUE(window->TimerEdge.isActive());
+    window->activation().Timer1_Timer();
+    EXPECT_TRUE(timer("TimerEdge")->isActive());
 }
 
 TEST_F(ActivationTest, EdgeButtonComesUpAtTheEdgeAndGoesWhenLeft) {
@@ -223,41 +230,41 @@ TEST_F(ActivationTest, EdgeButtonComesUpAtTheEdgeAndGoesWhenLeft) {
     app().Settings.EdgeTop = 1;
     window->Minimize();
     platform.pointer.at = QPoint(106, 0);
-    window->TimerEdge.start();
-    window->TimerEdge_Timer();
-    EXPECT_EQ(window->edgeForm(), nullptr);
-    EXPECT_FALSE(window->TimerEdge.isActive());
+    timer("TimerEdge")->start();
+    window->activation().TimerEdge_Timer();
+    EXPECT_EQ(window->activation().edgeForm(), nullptr);
+    EXPECT_FALSE(timer("TimerEdge")->isActive());
 
     platform.pointer.at = QPoint(107, 0);
-    window->TimerEdge_Timer();
-    EdgeForm* edge = window->edgeForm();
+    window->activation().TimerEdge_Timer();
+    EdgeForm* edge = window->activation().edgeForm();
     ASSERT_NE(edge, nullptr);
     EXPECT_TRUE(edge->isVisible());
     EXPECT_EQ(edge->pos(), QPoint(PxX(1605 - 528), 0));
     EXPECT_EQ(edge->WinBtn->text(), "Dialer");
     EXPECT_TRUE(platform.windows.calls.contains("topmost"));
-    EXPECT_TRUE(window->TimerEdgeOff.isActive());
+    EXPECT_TRUE(timer("TimerEdgeOff")->isActive());
 
     platform.pointer.at = QPoint(107, 29); // 435 twips: within 100 of the button
-    window->TimerEdgeOff_Timer();
-    EXPECT_NE(window->edgeForm(), nullptr);
+    window->activation().TimerEdgeOff_Timer();
+    EXPECT_NE(window->activation().edgeForm(), nullptr);
     platform.pointer.at = QPoint(107, 30); // 450 twips: gone
-    window->TimerEdgeOff_Timer();
-    EXPECT_EQ(window->edgeForm(), nullptr);
-    EXPECT_FALSE(window->TimerEdgeOff.isActive());
+    window->activation().TimerEdgeOff_Timer();
+    EXPECT_EQ(window->activation().edgeForm(), nullptr);
+    EXPECT_FALSE(timer("TimerEdgeOff")->isActive());
 }
 
 TEST_F(ActivationTest, EdgeButtonClickRestoresTheWindow) {
     app().Settings.EdgeLeft = 1;
     window->Minimize();
     platform.pointer.at = QPoint(0, 300);
-    window->TimerEdge_Timer();
-    ASSERT_NE(window->edgeForm(), nullptr);
-    QTest::mouseClick(window->edgeForm()->WinBtn, Qt::RightButton);
+    window->activation().TimerEdge_Timer();
+    ASSERT_NE(window->activation().edgeForm(), nullptr);
+    QTest::mouseClick(window->activation().edgeForm()->WinBtn, Qt::RightButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->edgeForm(), nullptr);
+    EXPECT_EQ(window->activation().edgeForm(), nullptr);
 }
 
 TEST_F(ActivationTest, AnotherCopyAskingBringsTheWindowForward) {

@@ -3,6 +3,7 @@
 #include "BoardFixture.h"
 
 #include "forms/editor/AddNo.h"
+#include "forms/main/FolderWatch.h"
 #include "rules/BoardActions.h"
 #include "rules/Exchange.h"
 #include "storage/BoardLoad.h"
@@ -310,7 +311,7 @@ TEST_F(BoardTest, QuickHelpFollowsTheMouseAndIsNotRewrittenForTheSameKey) {
         {window->CNote, "Reminders", "Shows the number and email"},
         {window->PalHead(2), "Group Name", "Click to name or re-name group."},
         {window->Trashlabel, "Trash Area", "Drag contacts or groups here to delete."},
-        {window->FindBtn, "Name Search", "Click to search for a contact name."},
+        {control("FindBtn"), "Name Search", "Click to search for a contact name."},
         {window->Helpframe, "Quick Help", "Shows help for the item the mouse is over."},
     };
     for (const Step& s : steps) {
@@ -331,7 +332,7 @@ TEST_F(BoardTest, QuickHelpFollowsTheMouseAndIsNotRewrittenForTheSameKey) {
 
 TEST_F(BoardTest, TheBoardFollowsWhatAnotherCopyWritesToItsFiles) {
     open();
-    window->WatchDataFolder();
+    window->folderWatch().WatchDataFolder();
     // Another copy of the program, on the same data folder, fills slot 6 of
     // group 1 and names group 2 (in column 3).
     ContactRecord theirs = SampleContact("From elsewhere", "0123", "");
@@ -352,14 +353,14 @@ TEST_F(BoardTest, TheBoardFollowsWhatAnotherCopyWritesToItsFiles) {
 
     // Whatever the change, a board unlike its files is loaded again.
     board().slot(1, 0).caption = "Only on the board";
-    window->DataFolder_Changed();
+    window->folderWatch().DataFolder_Changed();
     EXPECT_EQ(board().slot(1, 0).caption, "");
 }
 
 TEST_F(BoardTest, TheBoardFollowsAnImportFromTheCommandLine) {
     put(1, 0, SampleContact("Already here", "1", ""));
     open();
-    window->WatchDataFolder();
+    window->folderWatch().WatchDataFolder();
     // Another run of the program imports two cards into group 2, which
     // column 2 shows: they take its empty slots 1 and 2.
     WriteBytes(path("cards.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Imported one\r\n"

@@ -2,12 +2,14 @@
 // change dialog opened from the board.
 #include "BoardFixture.h"
 #include "forms/global/GlobalForm.h"
+#include "forms/main/FindPanel.h"
 #include "rules/NameSearch.h"
 #include "storage/DataPaths.h"
 #include "storage/Settings.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace tw;
 using namespace tw::test;
@@ -36,7 +38,7 @@ class FindTest : public BoardTest {
         QTest::mouseClick(w, b, {}, mid(w));
         QCoreApplication::processEvents();
     }
-    void enter() { key(window->FinderText, Qt::Key_Return); }
+    void enter() { key(control<QLineEdit>("FinderText"), Qt::Key_Return); }
     // The pixel the search puts the pointer on for slot `slot` of `column`.
     QPoint pointerFor(int column, int slot) {
         const QPoint o = window->mapToGlobal(QPoint(0, 0));
@@ -47,8 +49,8 @@ class FindTest : public BoardTest {
     int savedColumn3() {
         return SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column3Group;
     }
-    bool panelOpen() { return !window->FinderFrame->isHidden(); }
-    const FindStateRecord& state() { return board().FindState; }
+    bool panelOpen() { return !control("FinderFrame")->isHidden(); }
+    const FindStateRecord& state() { return window->findPanel().search().state(); }
 };
 
 } // namespace
@@ -61,28 +63,28 @@ TEST_F(FindTest, TheSpaceBarOpensThePanelOnlyWhileItIsClosed) {
     EXPECT_EQ(state().Active, 1);
     EXPECT_EQ(state().SavedGroup, 2);
     EXPECT_EQ(state().Phase, 1);
-    EXPECT_TRUE(window->FinderText->hasFocus());
-    EXPECT_EQ(window->FinderText->text(), "");
+    EXPECT_TRUE(control<QLineEdit>("FinderText")->hasFocus());
+    EXPECT_EQ(control<QLineEdit>("FinderText")->text(), "");
 
     // While it is open a space is typing.
-    QTest::keyClicks(window->FinderText, "a b ");
+    QTest::keyClicks(control<QLineEdit>("FinderText"), "a b ");
     QCoreApplication::processEvents();
     EXPECT_TRUE(panelOpen());
-    EXPECT_EQ(window->FinderText->text(), "a b ");
+    EXPECT_EQ(control<QLineEdit>("FinderText")->text(), "a b ");
 
     // Find while it is open selects what was typed.
     window->Holdfocus->setFocus();
-    click(window->FindBtn);
-    EXPECT_EQ(window->FinderText->selectedText(), "a b ");
-    EXPECT_TRUE(window->FinderText->hasFocus());
+    click(control("FindBtn"));
+    EXPECT_EQ(control<QLineEdit>("FinderText")->selectedText(), "a b ");
+    EXPECT_TRUE(control<QLineEdit>("FinderText")->hasFocus());
 
     // Closed by Cancel, opened again by Find: empty again.
-    click(window->CancelFindBtn, Qt::RightButton);
+    click(control("CancelFindBtn"), Qt::RightButton);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
-    click(window->FindBtn, Qt::MiddleButton);
+    click(control("FindBtn"), Qt::MiddleButton);
     EXPECT_TRUE(panelOpen());
-    EXPECT_EQ(window->FinderText->text(), "");
+    EXPECT_EQ(control<QLineEdit>("FinderText")->text(), "");
 }
 
 TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
@@ -91,7 +93,7 @@ TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
     named(2, 0, "Ann Smithers");
     start();
     key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(window->FinderText, "SMI");
+    QTest::keyClicks(control<QLineEdit>("FinderText"), "SMI");
 
     const int alerts = platform.sound.alerts;
     struct Expect {
@@ -117,9 +119,9 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     named(0, 3, "Ann");
     named(40, 7, "Anna");
     start();
-    window->Timer1.start();
+    control<QTimer>("Timer1")->start();
     key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(window->FinderText, "ann");
+    QTest::keyClicks(control<QLineEdit>("FinderText"), "ann");
     enter();
     EXPECT_EQ(platform.pointer.at, pointerFor(1, 3));
     enter();
@@ -132,8 +134,8 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     EXPECT_EQ(platform.dialogs.messages[0].title, app().AppTitle);
     EXPECT_EQ(platform.sound.alerts, 1);
     EXPECT_EQ(state().SkipEnter, 1);
-    EXPECT_TRUE(window->Timer1.isActive());
-    EXPECT_EQ(window->FinderText->selectedText(), "ann");
+    EXPECT_TRUE(control<QTimer>("Timer1")->isActive());
+    EXPECT_EQ(control<QLineEdit>("FinderText")->selectedText(), "ann");
     // Column 3 is back on its own group, on the board and on disk.
     EXPECT_EQ(app().Settings.Column3Group, 2);
     EXPECT_EQ(savedColumn3(), 2);
@@ -143,7 +145,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     // The release of the Enter that closed the message: ignored (its press
     // was the message box's).
     platform.pointer.at = QPoint(1, 1);
-    QTest::keyRelease(window->FinderText, Qt::Key_Return);
+    QTest::keyRelease(control<QLineEdit>("FinderText"), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(platform.pointer.at, QPoint(1, 1));
     EXPECT_EQ(platform.dialogs.messages.size(), 1u);
@@ -166,13 +168,13 @@ TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
     named(40, 2, "Zebedee");
     start();
     key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(window->FinderText, "zeb");
+    QTest::keyClicks(control<QLineEdit>("FinderText"), "zeb");
     enter();
     EXPECT_EQ(state().Phase, 4);
     EXPECT_EQ(savedColumn3(), 40);
     EXPECT_EQ(window->Pal(3, 2)->text(), "Zebedee");
 
-    key(window->FinderText, Qt::Key_Escape);
+    key(control<QLineEdit>("FinderText"), Qt::Key_Escape);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
     EXPECT_EQ(app().Settings.Column3Group, 2);
@@ -194,7 +196,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
     named(0, 3, "Ann");
     start();
     key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(window->FinderText, "zeb");
+    QTest::keyClicks(control<QLineEdit>("FinderText"), "zeb");
     enter();
     ASSERT_EQ(app().Settings.Column3Group, 40);
 
@@ -240,7 +242,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
     EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 0, 3).Name), "Ann");
 
     // Esc pressed in the main window still ends the search.
-    key(window->FinderText, Qt::Key_Escape);
+    key(control<QLineEdit>("FinderText"), Qt::Key_Escape);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(savedColumn3(), 2);
 }
@@ -250,7 +252,7 @@ TEST_F(FindTest, ADragClosesThePanelAndLeavesColumn3WhereTheLastMatchWas) {
     named(0, 0, "Source");
     start();
     key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(window->FinderText, "zeb");
+    QTest::keyClicks(control<QLineEdit>("FinderText"), "zeb");
     enter();
     ASSERT_EQ(app().Settings.Column3Group, 40);
 

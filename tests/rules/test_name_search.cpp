@@ -51,7 +51,8 @@ class SearchTest : public DataTest {
     int savedColumn3() {
         return SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column3Group;
     }
-    FindStateRecord& state() { return board().FindState; }
+    const FindStateRecord& state() const { return search.state(); }
+    NameSearch search;
 };
 
 } // namespace
@@ -183,7 +184,7 @@ TEST_F(SearchTest, TheShownGroupsFirstThenEveryOtherGroupInColumn3) {
     put(50, 0, "Nobody");
     put(40, 10, "Ann", "Match in the number only");
     LoadBoard();
-    OpenSearch();
+    search.OpenSearch();
     EXPECT_EQ(state().SavedGroup, 30);
 
     struct Step {
@@ -195,7 +196,7 @@ TEST_F(SearchTest, TheShownGroupsFirstThenEveryOtherGroupInColumn3) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(Hit(s.group, s.slot).toStdString());
-        const SearchStep step = SearchNames("MATCH");
+        const SearchStep step = search.SearchNames("MATCH");
         ASSERT_EQ(step.outcome, SearchStep::Found);
         EXPECT_EQ(step.column, s.column);
         EXPECT_EQ(step.slot, s.slot);
@@ -209,18 +210,18 @@ TEST_F(SearchTest, TheShownGroupsFirstThenEveryOtherGroupInColumn3) {
             EXPECT_EQ(savedColumn3(), s.group);
         }
     }
-    EXPECT_EQ(SearchNames("match").outcome, SearchStep::Complete);
+    EXPECT_EQ(search.SearchNames("match").outcome, SearchStep::Complete);
     EXPECT_EQ(state().NextGroup, 0);
     // A group without a file is passed over unseen: the board never made one.
     EXPECT_FALSE(QFileInfo::exists(data("Group60.dat")));
 
-    EndSearchRound();
+    search.EndSearchRound();
     EXPECT_EQ(app().Settings.Column3Group, 30);
     EXPECT_EQ(savedColumn3(), 30);
     EXPECT_EQ(board().slot(3, 5).caption, Hit(30, 5));
     EXPECT_EQ(state().Phase, 1);
     // The next round starts again at column 1.
-    const SearchStep again = SearchNames("match");
+    const SearchStep again = search.SearchNames("match");
     EXPECT_EQ(again.outcome, SearchStep::Found);
     EXPECT_EQ(again.column, 1);
     EXPECT_EQ(again.slot, 29);
@@ -230,21 +231,21 @@ TEST_F(SearchTest, TheCursorStaysWhenTheTextChangesBetweenEnters) {
     put(10, 2, "Ann");
     put(10, 4, "Bob");
     put(10, 6, "Ann Again");
-    OpenSearch();
-    EXPECT_EQ(SearchNames("ann").slot, 2);
+    search.OpenSearch();
+    EXPECT_EQ(search.SearchNames("ann").slot, 2);
     // "bob" resumes after slot 2, not from the start.
-    const SearchStep s = SearchNames("bob");
+    const SearchStep s = search.SearchNames("bob");
     EXPECT_EQ(s.slot, 4);
-    EXPECT_EQ(SearchNames("ann").slot, 6);
+    EXPECT_EQ(search.SearchNames("ann").slot, 6);
 }
 
 TEST_F(SearchTest, OnlySpacesDoNothing) {
     hit(10, 0);
-    OpenSearch();
+    search.OpenSearch();
     const FindStateRecord before = state();
     const QByteArray settings = ReadBytes(data("Dial.ini"));
     for (const char* typed : {"", " ", "     "})
-        EXPECT_EQ(SearchNames(QString::fromLatin1(typed)).outcome, SearchStep::Nothing);
+        EXPECT_EQ(search.SearchNames(QString::fromLatin1(typed)).outcome, SearchStep::Nothing);
     EXPECT_EQ(state().Phase, before.Phase);
     EXPECT_EQ(state().NextSlot, before.NextSlot);
     EXPECT_EQ(ReadBytes(data("Dial.ini")), settings);
@@ -263,25 +264,25 @@ TEST_F(SearchTest, ShortLongAndOddGroupFilesAreSearchedAsTheBoardReadsThem) {
     put(7, 0, "Match seven");
     ASSERT_TRUE(QFile::link(data("Group7.dat"), data("Group6.dat")));
 
-    OpenSearch();
+    search.OpenSearch();
     // The name cut off after its first 8 bytes, the rest blank.
-    SearchStep s = SearchNames("mat");
+    SearchStep s = search.SearchNames("mat");
     ASSERT_EQ(s.outcome, SearchStep::Found);
     EXPECT_EQ(app().Settings.Column3Group, 4);
     EXPECT_EQ(s.slot, 2);
     EXPECT_EQ(board().slot(3, 2).caption, "Match cu");
-    s = SearchNames("mat");
+    s = search.SearchNames("mat");
     ASSERT_EQ(s.outcome, SearchStep::Found);
     EXPECT_EQ(app().Settings.Column3Group, 7);
-    EXPECT_EQ(SearchNames("mat").outcome, SearchStep::Complete);
+    EXPECT_EQ(search.SearchNames("mat").outcome, SearchStep::Complete);
 }
 
 TEST_F(SearchTest, CancelPutsColumn3BackAndSavesIt) {
     hit(40, 1);
-    OpenSearch();
-    ASSERT_EQ(SearchNames("match").outcome, SearchStep::Found);
+    search.OpenSearch();
+    ASSERT_EQ(search.SearchNames("match").outcome, SearchStep::Found);
     EXPECT_EQ(savedColumn3(), 40);
-    CancelSearch();
+    search.CancelSearch();
     EXPECT_EQ(state().Active, 0);
     EXPECT_EQ(app().Settings.Column3Group, 30);
     EXPECT_EQ(savedColumn3(), 30);
@@ -322,30 +323,31 @@ TEST_F(SearchTest, AGroupFileThatCannotBeOpenedIsPassedOverAndNeverSaved) {
             if (!ok && !failed) failed = n;
         };
         try {
-            OpenSearch();
-            check(SearchNames("match").outcome == SearchStep::Found, 1);
-            check(SearchNames("match").outcome == SearchStep::Found, 2);
+            search.OpenSearch();
+            check(search.SearchNames("match").outcome == SearchStep::Found, 1);
+            check(search.SearchNames("match").outcome == SearchStep::Found, 2);
             check(app().Settings.Column3Group == 40, 3);
-            SearchStep step = SearchNames("match");
+            SearchStep step = search.SearchNames("match");
             check(step.outcome == SearchStep::Skipped && step.group == 41, 4);
             check(step.path == locked41 && step.error == EACCES, 5);
             // Column 3 still on the group of the last match, on disk too.
             check(app().Settings.Column3Group == 40 && savedColumn3() == 40, 6);
             check(board().slot(3, 1).caption == Hit(40, 1), 7);
-            step = SearchNames("match");
+            step = search.SearchNames("match");
             check(step.outcome == SearchStep::Found && step.slot == 5, 8);
             check(savedColumn3() == 42, 9);
-            check(SearchNames("match").outcome == SearchStep::Found && savedColumn3() == 43, 10);
-            check(SearchNames("match").outcome == SearchStep::Complete, 11);
-            EndSearchRound();
+            check(search.SearchNames("match").outcome == SearchStep::Found && savedColumn3() == 43,
+                  10);
+            check(search.SearchNames("match").outcome == SearchStep::Complete, 11);
+            search.EndSearchRound();
             check(savedColumn3() == 30, 12);
 
             // A shown group's file that can no longer be opened: passed over
             // too, before anything is read or saved.
             QFile::remove(shown20);
             QDir().mkdir(shown20);
-            OpenSearch();
-            step = SearchNames("match");
+            search.OpenSearch();
+            step = search.SearchNames("match");
             check(step.outcome == SearchStep::Skipped && step.group == 20, 13);
             check(step.path == shown20 && step.error == EISDIR, 14);
             check(state().Phase == 3 && savedColumn3() == 30, 15);

@@ -1,0 +1,30 @@
+// The board follows its files when another copy of the program changes them:
+// two displays, or two administrators on the common data. The watch follows
+// the data folder and the files of the shown groups; a change that leaves the
+// board unlike its files reloads the board.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QFileSystemWatcher;
+
+namespace tw {
+
+class FolderWatch : public QObject {
+    Q_OBJECT
+  public:
+    explicit FolderWatch(QObject* parent);
+
+    // Starts the watch, or brings it up to date with the shown groups and
+    // the files replaced since the last call.
+    void WatchDataFolder();
+    // A burst of changes has settled: reloads a board unlike its files.
+    void DataFolder_Changed();
+
+  private:
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer settle_;
+};
+
+} // namespace tw
