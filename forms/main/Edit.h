@@ -40,6 +40,9 @@ class Edit : public QWidget, public BoardView {
     // the tray icon left; restoring shows the window again.
     bool isMinimizedToTray() const { return minimized_; }
     void setMinimizedToTray(bool m) { minimized_ = m; }
+    // While the first start sets the window up, until it first shows,
+    // Minimize and Restore leave the window as it is.
+    void setFirstStartPending(bool pending) { firstStartPending_ = pending; }
     void Minimize();
     void Restore();
     void Form_Resize();
@@ -77,8 +80,8 @@ class Edit : public QWidget, public BoardView {
     WindowId ClickForeground = 0;
     int16_t ActivationRetries = 0;
 
-    // Unloads the open contact editor, which saves its contact.
-    // Closes an open editor, saving its contact; false when that failed.
+    // Set while the contact editor is open: closes it, saving its contact;
+    // false when that failed.
     std::function<bool()> unloadEditor;
 
     // The board at work (BoardHandlers.cpp). Buttons are a bit set (1 left,
@@ -193,6 +196,9 @@ class Edit : public QWidget, public BoardView {
     std::array<QLabel*, 3> heads_{};
     std::array<std::array<QLabel*, 30>, 3> slots_{};
     bool minimized_ = false;
+    bool firstStartPending_ = false;
+    // True while the group picker is open: it owns the board meanwhile.
+    bool choosingGroup_ = false;
     bool systemClosing_ = false;
     EdgeForm* edge_ = nullptr;
     QRect edgeTwips_;

@@ -50,7 +50,7 @@ void Edit::WatchDataFolder() {
 void Edit::DataFolder_Changed() {
     // While the editor or the picker is open they own the board; look again
     // once they have closed.
-    if (app().EditorOpen == 1 || app().DialogValue != 0) {
+    if (unloadEditor || choosingGroup_) {
         FolderSettle.start();
         return;
     }
