@@ -76,7 +76,7 @@ void Edit::Restore() {
 }
 
 void Edit::Form_Resize() {
-    if (app().DialogValue == 1) return;
+    if (firstStartPending_) return;
     if (minimized_)
         hide();
     else
@@ -93,7 +93,7 @@ void Edit::Timer1_Timer() {
     Services& sv = services();
 
     if (ExitRequested == 1) {
-        if (a.EditorOpen == 1 && unloadEditor && !unloadEditor()) {
+        if (unloadEditor && !unloadEditor()) {
             // The open contact could not be saved: the program stays, with
             // the editor and its text, and the tray icon comes back.
             ExitRequested = 0;

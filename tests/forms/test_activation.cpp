@@ -135,7 +135,6 @@ TEST_F(ActivationTest, TrayMenuCloseEndsWithinATickAndCancelDoesNothing) {
     EXPECT_FALSE(platform.tray.shown);
     EXPECT_EQ(window->ExitRequested, 1);
     bool editorUnloaded = false;
-    app().EditorOpen = 1;
     window->unloadEditor = [&] {
         editorUnloaded = true;
         return true;
