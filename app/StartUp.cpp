@@ -50,7 +50,7 @@ std::unique_ptr<Edit> Main() {
     // Links in its "ports" folder may name the device of a COM number.
     if (SerialPort* serial = services().serial) serial->setPrivateDataFolder(a.PrivateDataFolder);
     if (!VersionGateAllowsStart()) EndProgram(0);
-    LoadSettings();
+    const bool firstStart = LoadSettings().firstStart;
 
     a.IsAdministrator = AdministratorProbe();
     if (SharedDataFolderMissing())
@@ -63,6 +63,8 @@ std::unique_ptr<Edit> Main() {
     a.ContactClip.Name = BlankField();
 
     auto window = std::make_unique<Edit>();
+    // Until the first start's window shows, Minimize and Restore leave it be.
+    window->setFirstStartPending(firstStart);
     // The window's place is its outer frame's corner, as the clock saves it:
     // the stored place, or the centre of the screen on the first start. A
     // place given before the window exists is taken as the frame's, also
@@ -73,7 +75,6 @@ std::unique_ptr<Edit> Main() {
         return QPoint(PxX((screen.widthTwips() - outer.width()) / 2),
                       PxY((screen.heightTwips() - outer.height()) / 2));
     };
-    const bool firstStart = a.DialogValue == 1;
     window->move(firstStart ? centre()
                             : QPoint(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop)));
     window->Form_Load();
@@ -87,15 +88,14 @@ std::unique_ptr<Edit> Main() {
 
     if (TrayIcon* tray = services().tray) tray->add(AppIcon(), QStringLiteral("Dialer"));
 
-    if (a.DialogValue == 1) {
+    window->setFirstStartPending(false);
+    if (firstStart) {
         // Where the frame is known already, the whole window is centred.
         if (window->frameGeometry() != window->geometry()) window->move(centre());
-        a.DialogValue = 0;
         window->setMinimizedToTray(false);
         window->show();
     } else {
         // Minimised means hidden, with only the tray icon left.
-        a.DialogValue = 0;
         window->Minimize();
     }
 

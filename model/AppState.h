@@ -1,6 +1,6 @@
 // Values shared by the whole program for the length of a run: the folders,
-// the settings record, the shared record buffers and the small hand-over
-// values between forms.
+// the settings record, the title and the contact clipboard. Windows take
+// their inputs and give back their results; nothing passes between them here.
 #pragma once
 
 #include "model/Records.h"
@@ -33,27 +33,10 @@ struct AppState {
 
     SettingsRecord Settings;
 
-    // Hand-over value of the modal forms; 1 between a first-run settings load
-    // and the first show of the main window.
-    int16_t DialogValue = 0;
-    // The column that opened the group picker.
-    int16_t PickerColumn = 0;
     // Height of a window caption with its borders, in twips.
     int CaptionHeight = 0;
     QString InitialCaption;
 
-    // The contact open in the editor (column 1 to 3, slot 0 to 29), and 1
-    // while the editor is loaded.
-    int16_t EditorTargetColumn = 0;
-    int16_t EditorTargetSlot = 0;
-    int16_t EditorOpen = 0;
-
-    // The number DialNumber hands to the dialling window PhoneForm; empty
-    // except while the window opens.
-    QString DialingNumber;
-
-    ContactRecord ContactBuffer;
-    GroupNameRecord GroupNameBuffer;
     ContactClipRecord ContactClip;
 };
 

@@ -53,7 +53,7 @@ bool MoveIt() {
         LoadBoard();
         return false;
     }
-    a.ContactBuffer = CopyContactFiles(a.DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
+    CopyContactFiles(a.DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
 
     ClearHover();
     b.HoverMark.Kind = 0;

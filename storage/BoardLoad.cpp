@@ -124,10 +124,7 @@ void LoadBoard() {
     const std::vector<GroupNameRecord> names =
         PrepareGroupNames(a.DataFolder, {a.Settings.columnGroup(1), a.Settings.columnGroup(2),
                                          a.Settings.columnGroup(3)});
-    for (int c = 1; c <= kColumns; ++c) {
-        a.GroupNameBuffer = names[size_t(c - 1)];
-        b.head(c) = HeadFor(a.GroupNameBuffer);
-    }
+    for (int c = 1; c <= kColumns; ++c) b.head(c) = HeadFor(names[size_t(c - 1)]);
     for (int c = 1; c <= kColumns; ++c) b.notifyHead(c);
 
     for (int c = 1; c <= kColumns; ++c) {
@@ -146,8 +143,7 @@ void LoadBoard() {
         f.close();
         const ContactRecord blank = BlankContact();
         for (int i = 0; i < kSlotsPerGroup; ++i) {
-            a.ContactBuffer = RecordAt(all, i, blank);
-            b.slot(c, i) = SlotFor(a.ContactBuffer);
+            b.slot(c, i) = SlotFor(RecordAt(all, i, blank));
             b.notifySlot(c, i);
         }
     }

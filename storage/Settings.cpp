@@ -45,14 +45,15 @@ void RepairSettings(SettingsRecord& s) {
     s.Reserved = 0;
 }
 
-void LoadSettings() {
+LoadedSettings LoadSettings() {
     AppState& a = app();
+    LoadedSettings loaded;
     {
         DataFile f = OpenDataFile(SettingsPath());
         if (f.size() > 0) {
             a.Settings = SettingsRecord::fromBytes(f.read(0, SettingsRecord::kSize));
         } else {
-            a.DialogValue = 1;
+            loaded.firstStart = true;
             a.Settings = FirstSettings();
             f.write(0, a.Settings.toBytes());
         }
@@ -69,6 +70,7 @@ void LoadSettings() {
     }
     if (s.WindowTop < 0) s.WindowTop = 0;
     if (s.WindowLeft < 0) s.WindowLeft = 0;
+    return loaded;
 }
 
 SettingsRecord PeekSettings() {

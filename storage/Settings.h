@@ -5,9 +5,15 @@
 
 namespace tw {
 
+// What LoadSettings found besides the record itself.
+struct LoadedSettings {
+    // "Dial.ini" was new: the program's first start.
+    bool firstStart = false;
+};
+
 // Reads (or creates) "Dial.ini" into app().Settings and makes every field
-// valid. Raises app().DialogValue to 1 when the file was new.
-void LoadSettings();
+// valid.
+LoadedSettings LoadSettings();
 // The settings as LoadSettings makes them before it looks at the screen, read
 // without creating or changing "Dial.ini": the defaults of a first start when
 // the file is missing or empty, every field repaired.

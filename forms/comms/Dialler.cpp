@@ -32,16 +32,11 @@ void ReportFailure(bool engaged) {
 // Shows the dialling window for `number`; a port that goes away meanwhile
 // closes it at once.
 void ShowDialingWindow(SerialPort& serial, const QString& number) {
-    AppState& a = app();
-    a.DialingNumber = number;
-    {
-        PhoneForm form;
-        serial.vanishedHook = [&form] { form.done(QDialog::Rejected); };
-        const auto unhook = qScopeGuard([&serial] { serial.vanishedHook = nullptr; });
-        services().dialogs->runModal(form);
-    }
+    PhoneForm form(number);
+    serial.vanishedHook = [&form] { form.done(QDialog::Rejected); };
+    const auto unhook = qScopeGuard([&serial] { serial.vanishedHook = nullptr; });
+    services().dialogs->runModal(form);
     // Qt repaints what the window covered by itself.
-    a.DialingNumber.clear();
 }
 
 } // namespace

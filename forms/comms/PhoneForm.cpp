@@ -17,7 +17,8 @@ constexpr int kWidth = 5820;
 constexpr int kHeight = 684;
 } // namespace
 
-PhoneForm::PhoneForm(QWidget* parent, int closeAfterMs) : QDialog(parent) {
+PhoneForm::PhoneForm(const QString& number, QWidget* parent, int closeAfterMs)
+    : QDialog(parent), number_(number) {
     setObjectName(QStringLiteral("PhoneForm"));
     // A title, the window menu and the close box; no minimise or maximise box.
     SetFixedWindowFlags(this, Qt::Dialog, true);
@@ -44,14 +45,12 @@ PhoneForm::PhoneForm(QWidget* parent, int closeAfterMs) : QDialog(parent) {
 }
 
 void PhoneForm::Form_Load() {
-    AppState& a = app();
     setWindowIcon(AppIcon());
-    setWindowTitle(a.AppTitle);
+    setWindowTitle(app().AppTitle);
     CloseRequested = false;
     if (const Screen* screen = services().screen)
         move(PxX((screen->widthTwips() - kWidth) / 2), PxY((screen->heightTwips() - kHeight) / 2));
-    Label1->setText(QStringLiteral("Dialing.....") + a.DialingNumber);
-    a.DialingNumber.clear();
+    Label1->setText(QStringLiteral("Dialing.....") + number_);
 }
 
 void PhoneForm::showEvent(QShowEvent* e) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QTimer;
@@ -16,11 +17,13 @@ inline constexpr int kDialingWindowMs = 15000;
 class PhoneForm : public QDialog {
     Q_OBJECT
   public:
-    // `closeAfterMs` is the time the window stays open once shown.
-    explicit PhoneForm(QWidget* parent = nullptr, int closeAfterMs = kDialingWindowMs);
+    // The window for dialling `number`; `closeAfterMs` is the time it stays
+    // open once shown.
+    explicit PhoneForm(const QString& number, QWidget* parent = nullptr,
+                       int closeAfterMs = kDialingWindowMs);
 
     // Icon, caption, CloseRequested cleared, centred on the screen, the label
-    // from DialingNumber, which is then emptied.
+    // with the number.
     void Form_Load();
 
     QLabel* Label1 = nullptr;
@@ -37,6 +40,9 @@ class PhoneForm : public QDialog {
     void closeEvent(QCloseEvent* e) override;
     // Escape does not close the window (the dialling window has no Cancel).
     void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    QString number_;
 };
 
 } // namespace tw

@@ -25,8 +25,8 @@ QRect OuterTwips(const QWidget* w) {
 
 } // namespace
 
-AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow)
-    : QDialog(&editor), editor_(editor), main_(mainWindow), index_(app().DialogValue) {
+AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow, int index, const EntryFields& entry)
+    : QDialog(&editor), editor_(editor), main_(mainWindow), index_(index), entry_(entry) {
     setObjectName(QStringLiteral("AddExtra"));
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
@@ -56,18 +56,15 @@ AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow)
     Form_Load();
 }
 
-void EditEntry(AddNo& editor, QWidget* mainWindow, int index) {
-    AppState& a = app();
-    a.DialogValue = int16_t(index);
-    {
-        AddExtra entry(editor, mainWindow);
-        services().dialogs->runModal(entry);
-    }
-    a.DialogValue = 0;
+std::optional<EntryFields> EditEntry(AddNo& editor, QWidget* mainWindow, int index,
+                                     const EntryFields& entry) {
+    AddExtra dialog(editor, mainWindow, index, entry);
+    services().dialogs->runModal(dialog);
+    return dialog.editedEntry();
 }
 
 void AddExtra::Form_Load() {
-    const int preset = PaletteIndex(editor_.ShowNameColor(index_));
+    const int preset = PaletteIndex(entry_.color);
     if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
     setWindowIcon(AppIcon());
     setWindowTitle(app().AppTitle);
@@ -78,26 +75,16 @@ void AddExtra::Form_Load() {
                          QSize(kWidth, kHeight), mainRect);
     move(PxX(at.x()), PxY(at.y()));
 
-    const ContactRecord& r = app().ContactBuffer;
-    const auto i = size_t(index_);
-    Contact->setText(FieldText(r.ExtraName[i]));
-    Number->setText(FieldText(r.ExtraNumber[i]));
-    Email->setText(FieldText(r.ExtraEmail[i]));
+    Contact->setText(entry_.name);
+    Number->setText(entry_.number);
+    Email->setText(entry_.email);
 }
 
 void AddExtra::OKBtn_Click() {
     if (Contact->text().isEmpty()) Contact->setText(QStringLiteral("Untitled"));
-    ContactRecord& r = app().ContactBuffer;
-    const auto i = size_t(index_);
-    r.ExtraName[i] = MakeField(Contact->text());
-    r.ExtraNumber[i] = MakeField(Number->text());
-    r.ExtraEmail[i] = MakeField(Email->text());
-    int32_t color = editor_.ShowNameColor(index_);
-    if (const int chosen = ColorGroup->checkedId(); chosen >= 0) {
-        color = Palette[size_t(chosen)];
-        r.ExtraColor[i] = color;
-    }
-    editor_.SetShowName(index_, Contact->text(), color);
+    EntryFields e{Contact->text(), Number->text(), Email->text(), entry_.color};
+    if (const int chosen = ColorGroup->checkedId(); chosen >= 0) e.color = Palette[size_t(chosen)];
+    edited_ = e;
     accept();
 }
 

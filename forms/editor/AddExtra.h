@@ -1,9 +1,13 @@
-// The entry dialog of one additional entry of the contact editor, for the
-// slot app().DialogValue names. OK stores; Esc and the close box store nothing.
+// The entry dialog of one additional entry of the contact editor. OK gives
+// the entry as edited; Esc and the close box give nothing.
 #pragma once
 
+#include "model/Records.h"
+
 #include <QDialog>
+#include <QString>
 #include <array>
+#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -14,9 +18,26 @@ namespace tw {
 
 class AddNo;
 
+// One additional entry as the entry dialog shows and gives it back: the
+// three boxes and the highlight colour (going in, the colour its slot shows;
+// coming out, the colour chosen, or the one given when no colour button is
+// checked).
+struct EntryFields {
+    QString name;
+    QString number;
+    QString email;
+    int32_t color = kWhite;
+};
+
 class AddExtra : public QDialog {
   public:
-    AddExtra(AddNo& editor, QWidget* mainWindow);
+    // The dialog for `entry`, additional slot `index` of the editor, placed
+    // beside that slot within the main window's height.
+    AddExtra(AddNo& editor, QWidget* mainWindow, int index, const EntryFields& entry);
+
+    int entryIndex() const { return index_; }
+    // The entry as OK left it; nothing until OK.
+    const std::optional<EntryFields>& editedEntry() const { return edited_; }
 
     void Form_Load();
     void OKBtn_Click();
@@ -41,9 +62,13 @@ class AddExtra : public QDialog {
     AddNo& editor_;
     QWidget* main_;
     int index_;
+    EntryFields entry_;
+    std::optional<EntryFields> edited_;
 };
 
-// Runs the entry dialog on additional slot `index` of the editor.
-void EditEntry(AddNo& editor, QWidget* mainWindow, int index);
+// Runs the entry dialog for `entry`, additional slot `index` of the editor:
+// the entry edited, or nothing when the dialog was left without OK.
+std::optional<EntryFields> EditEntry(AddNo& editor, QWidget* mainWindow, int index,
+                                     const EntryFields& entry);
 
 } // namespace tw

@@ -94,7 +94,8 @@ void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLin
     for (QLineEdit* box : {contact, number, email}) box->installEventFilter(tap);
 }
 
-AddNo::AddNo(QWidget* mainWindow) : QDialog(nullptr), main_(mainWindow) {
+AddNo::AddNo(int column, int slot, QWidget* mainWindow)
+    : QDialog(nullptr), main_(mainWindow), column_(column), slot_(slot) {
     setObjectName(QStringLiteral("AddNo"));
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
@@ -110,7 +111,6 @@ AddNo::~AddNo() {
     timer1.stop();
     board().clearEditorSlot = nullptr;
     if (board().HoverMark.Kind == 4) board().HoverMark.Kind = 0;
-    app().EditorOpen = 0;
 }
 
 void AddNo::build() {
@@ -302,18 +302,16 @@ void AddNo::Form_Load() {
     Text1[1]->setVisible(large);
     Text1[0]->setVisible(!large);
 
-    const int group = a.Settings.columnGroup(a.EditorTargetColumn);
-    const EditorContent content = LoadEditorContent(group, a.EditorTargetSlot);
+    const int group = a.Settings.columnGroup(column_);
+    const EditorContent content = LoadEditorContent(group, slot_);
     showContact(content.stored, &content.notes);
     timer1.start();
-    a.EditorOpen = 1;
 }
 
 void AddNo::showContact(const ContactVersion& v, const QString* notes) {
-    AppState& a = app();
     loaded_ = v;
-    a.ContactBuffer = v.record;
-    const ContactRecord& r = a.ContactBuffer;
+    record_ = v.record;
+    const ContactRecord& r = record_;
     const QString notesText = notes ? *notes : NotesFromFile(v.notes);
     if (NotesBox()->toPlainText() != notesText) NotesBox()->setPlainText(notesText);
 
@@ -353,7 +351,6 @@ bool AddNo::Form_Unload() {
         timer1.start();
         return false;
     }
-    app().EditorOpen = 0;
     return true;
 }
 
@@ -373,10 +370,9 @@ bool AddNo::Savit() {
     ClearHover();
     b.HoverMark.Kind = 0;
 
-    const int column = a.EditorTargetColumn;
-    const int slot = a.EditorTargetSlot;
-    const int group = a.Settings.columnGroup(column);
-    const ContactVersion edited = EditedVersion(loaded_, a.ContactBuffer, shown_, fields());
+    const int slot = slot_;
+    const int group = a.Settings.columnGroup(column_);
+    const ContactVersion edited = EditedVersion(loaded_, record_, shown_, fields());
     const EditorSave saved = SaveEditorContent(group, slot, loaded_, edited);
     if (saved.failure || saved.noRoom) {
         PlayAlertSound();
@@ -490,7 +486,7 @@ void AddNo::ShowName_MouseMove(int index, int button, double x, double y) {
     }
     b.PointedSlot = here;
 
-    const ContactRecord& r = app().ContactBuffer;
+    const ContactRecord& r = record_;
     const QString email = FieldText(r.ExtraEmail[size_t(index)]);
     const QString number = FieldText(r.ExtraNumber[size_t(index)]);
     const QRect slot = TwipsOf(label);
@@ -517,7 +513,18 @@ void AddNo::ShowName_MouseUp(int index, int button, double, double) {
     }
     NotesBox()->setFocus();
     ClearHover();
-    EditEntry(*this, main_, index);
+    const auto i = size_t(index);
+    const EntryFields entry{FieldText(record_.ExtraName[i]), FieldText(record_.ExtraNumber[i]),
+                            FieldText(record_.ExtraEmail[i]), ShowNameColor(index)};
+    const std::optional<EntryFields> edited = EditEntry(*this, main_, index, entry);
+    if (!edited) return;
+    record_.ExtraName[i] = MakeField(edited->name);
+    record_.ExtraNumber[i] = MakeField(edited->number);
+    record_.ExtraEmail[i] = MakeField(edited->email);
+    // A colour button is always checked unless the slot showed a colour
+    // outside the palette: that one is the slot's look, not the entry's.
+    if (IsPaletteColor(edited->color)) record_.ExtraColor[i] = edited->color;
+    SetShowName(index, edited->name, edited->color);
 }
 
 void AddNo::DialButton_MouseMove(int button, double x, double y) {
@@ -568,7 +575,7 @@ void AddNo::ShowName_DragDrop(int target) {
     if (s < 0 || s == target || !ShowName[size_t(target)]->text().isEmpty()) return;
     ClearHover();
     SetShowName(target, ShowName[size_t(s)]->text(), showColor_[size_t(s)]);
-    MoveExtra(app().ContactBuffer, s, target);
+    MoveExtra(record_, s, target);
     ClearHover();
     SetShowName(s, QString(), kWhite);
 }
@@ -578,7 +585,7 @@ void AddNo::Trash_DragDrop() {
     if (s < 0) return;
     ClearHover();
     SetShowName(s, QString(), kWhite);
-    ClearExtra(app().ContactBuffer, s);
+    ClearExtra(record_, s);
 }
 
 } // namespace tw

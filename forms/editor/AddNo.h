@@ -24,10 +24,17 @@ class ManualDrag;
 
 class AddNo : public QDialog {
   public:
-    // Opens the contact app().EditorTarget names; mainWindow is the board,
-    // whose top-left corner the editor takes.
-    explicit AddNo(QWidget* mainWindow);
+    // Opens the contact of slot `slot` (0 to 29) of column `column` (1 to 3)
+    // from its files; mainWindow is the board, whose top-left corner the
+    // editor takes.
+    AddNo(int column, int slot, QWidget* mainWindow);
     ~AddNo() override;
+
+    int column() const { return column_; }
+    int slot() const { return slot_; }
+    // The contact as the editor holds it: the record loaded (or last saved)
+    // with the additional entries as they stand now.
+    const ContactRecord& record() const { return record_; }
 
     void Form_Load();
     // Saves the contact; false (with the editor left open) when the save
@@ -135,6 +142,9 @@ class AddNo : public QDialog {
     EditorFields fields() const;
 
     QWidget* main_;
+    int column_;
+    int slot_;
+    ContactRecord record_;
     std::array<int32_t, 25> showColor_{};
     ManualDrag* drag_ = nullptr;
     QPoint lastPointer_;

@@ -67,7 +67,7 @@ void AddNo::DialButton_MouseUp() {
     const int i = PointedExtra();
     if (i < 0) return;
     NotesBox()->setFocus();
-    DialWithHourglass(DialButton, FieldText(app().ContactBuffer.ExtraNumber[size_t(i)]));
+    DialWithHourglass(DialButton, FieldText(record_.ExtraNumber[size_t(i)]));
 }
 
 void AddNo::EmailButtonM_MouseUp() {
@@ -79,7 +79,7 @@ void AddNo::EmailButton_MouseUp() {
     const int i = PointedExtra();
     if (i < 0) return;
     NotesBox()->setFocus();
-    LaunchMail(TrimSpaces(FieldText(app().ContactBuffer.ExtraEmail[size_t(i)])));
+    LaunchMail(TrimSpaces(FieldText(record_.ExtraEmail[size_t(i)])));
     TakeFocusBack(NotesBox());
 }
 
@@ -110,7 +110,7 @@ void AddNo::Cut_Click() {
     const int i = PointedExtra();
     if (i < 0 || ShowName[size_t(i)]->text().isEmpty()) return;
     ClearHover();
-    ContactRecord& r = app().ContactBuffer;
+    ContactRecord& r = record_;
     app().ContactClip = ClipOfExtra(r, i, r.ExtraColor[size_t(i)]);
     ClearExtra(r, i);
     SetShowName(i, QString(), kWhite);
@@ -122,7 +122,7 @@ void AddNo::Copy_Click() {
     // Puts the slot's own colour back after its highlight: the colour shown is
     // the one copied.
     ClearHover();
-    app().ContactClip = ClipOfExtra(app().ContactBuffer, i, ShowNameColor(i));
+    app().ContactClip = ClipOfExtra(record_, i, ShowNameColor(i));
 }
 
 void AddNo::Paste_Click() {
@@ -131,7 +131,7 @@ void AddNo::Paste_Click() {
     // Never over an entry: only an empty slot takes a paste.
     if (i < 0 || !ShowName[size_t(i)]->text().isEmpty() || ClipIsEmpty(clip)) return;
     ClearHover();
-    PasteExtra(app().ContactBuffer, i, clip);
+    PasteExtra(record_, i, clip);
     SetShowName(i, FieldText(clip.Name), IsPaletteColor(clip.Color) ? clip.Color : kWhite);
 }
 

@@ -3,8 +3,6 @@
 #include "forms/ColorOptions.h"
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
-#include "model/AppState.h"
-#include "model/Records.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,7 +14,8 @@
 
 namespace tw {
 
-GroupNameForm::GroupNameForm(QWidget* parent) : QDialog(parent) {
+GroupNameForm::GroupNameForm(const GroupNameRecord& name, QWidget* parent)
+    : QDialog(parent), name_(name) {
     setObjectName(QStringLiteral("GroupNameForm"));
     SetFixedWindowFlags(this, Qt::Dialog, false);
     setFixedSize(PxX(2700), PxY(2880));
@@ -55,7 +54,7 @@ GroupNameForm::GroupNameForm(QWidget* parent) : QDialog(parent) {
 void GroupNameForm::Form_Load() {
     setWindowIcon(AppIcon());
     setWindowTitle(QString());
-    const GroupNameRecord& b = app().GroupNameBuffer;
+    const GroupNameRecord& b = name_;
     BoldCheck->setChecked(b.Bold != 0);
     ItalicCheck->setChecked(b.Italic != 0);
     const int preset = PaletteIndex(b.Color);
@@ -64,7 +63,7 @@ void GroupNameForm::Form_Load() {
 }
 
 void GroupNameForm::OKBtn_Click() {
-    GroupNameRecord& b = app().GroupNameBuffer;
+    GroupNameRecord& b = name_;
     b.Bold = BoldCheck->isChecked() ? 1 : 0;
     b.Italic = ItalicCheck->isChecked() ? 1 : 0;
     const int selected = ColorGroup->checkedId();

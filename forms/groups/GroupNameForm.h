@@ -1,6 +1,8 @@
 // The dialog that names a group and sets the look of its column head: bold,
-// italic and one of the 15 colours. It edits the shared GroupNameBuffer.
+// italic and one of the 15 colours, for a group's name record.
 #pragma once
+
+#include "model/Records.h"
 
 #include <QDialog>
 
@@ -17,7 +19,12 @@ namespace tw {
 class GroupNameForm : public QDialog {
     Q_OBJECT
   public:
-    explicit GroupNameForm(QWidget* parent = nullptr);
+    // The dialog for a group whose name record is `name`.
+    explicit GroupNameForm(const GroupNameRecord& name, QWidget* parent = nullptr);
+
+    // The name record as OK left it; the one given while the dialog was
+    // closed another way.
+    const GroupNameRecord& nameRecord() const { return name_; }
 
     void Form_Load();
     void OKBtn_Click();
@@ -33,6 +40,9 @@ class GroupNameForm : public QDialog {
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+
+  private:
+    GroupNameRecord name_;
 };
 
 } // namespace tw

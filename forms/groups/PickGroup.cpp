@@ -69,7 +69,8 @@ QRect PickGroup::HotkeyTwips(int g) {
     return QRect(kHotkeyLeft[g / 25], 60 + 300 * (g % 25), kHotkeyWidth[g / 25], 288);
 }
 
-PickGroup::PickGroup(QWidget* parent) : QDialog(parent) {
+PickGroup::PickGroup(int column, int group, QWidget* parent)
+    : QDialog(parent), column_(column), group_(group) {
     setObjectName(QStringLiteral("PickGroup"));
     SetFixedWindowFlags(this, Qt::Dialog, false);
     setFixedSize(PxX(11892), PxY(8088));
@@ -133,8 +134,7 @@ void PickGroup::Form_Load() {
     AppState& a = app();
     HoverItem = -1;
     setWindowIcon(AppIcon());
-    setWindowTitle(a.AppTitle +
-                   QStringLiteral(" - Choose group for column %1").arg(a.PickerColumn));
+    setWindowTitle(a.AppTitle + QStringLiteral(" - Choose group for column %1").arg(column_));
     if (QWidget* main = parentWidget()) move(main->pos());
 
     {
@@ -158,13 +158,13 @@ void PickGroup::Form_Load() {
     }
 
     const SettingsRecord& s = a.Settings;
-    if (a.DialogValue == s.Column1Group)
+    if (group_ == s.Column1Group)
         OtherGroups = {s.Column2Group, s.Column3Group};
-    else if (a.DialogValue == s.Column2Group)
+    else if (group_ == s.Column2Group)
         OtherGroups = {s.Column1Group, s.Column3Group};
-    else if (a.DialogValue == s.Column3Group)
+    else if (group_ == s.Column3Group)
         OtherGroups = {s.Column1Group, s.Column2Group};
-    a.DialogValue = -1;
+    chosen_.reset();
 }
 
 void PickGroup::setItemColors(int g, int32_t back, int32_t fore) {
@@ -214,7 +214,7 @@ void PickGroup::Item_MouseMove(int index, int held, double x, double y) {
 
 void PickGroup::Item_Click(int index) {
     if (isOther(index)) return;
-    app().DialogValue = int16_t(index);
+    chosen_ = index;
     accept();
 }
 
@@ -258,17 +258,10 @@ void PickGroup::Item_DragDrop(int target) {
     SaveSettings();
 }
 
-int ChooseGroup(QWidget* mainWindow, int column, int group) {
-    AppState& a = app();
-    a.DialogValue = int16_t(group);
-    a.PickerColumn = int16_t(column);
-    {
-        PickGroup picker(mainWindow);
-        services().dialogs->runModal(picker);
-    }
-    const int chosen = a.DialogValue;
-    a.DialogValue = 0;
-    return chosen;
+std::optional<int> ChooseGroup(QWidget* mainWindow, int column, int group) {
+    PickGroup picker(column, group, mainWindow);
+    services().dialogs->runModal(picker);
+    return picker.chosenGroup();
 }
 
 void PickGroup::hotkey_MouseMove() {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -17,8 +18,13 @@ class ManualDrag;
 class PickGroup : public QDialog {
     Q_OBJECT
   public:
-    explicit PickGroup(QWidget* parent = nullptr);
+    // The picker for `column`, which shows `group`.
+    PickGroup(int column, int group, QWidget* parent = nullptr);
     ~PickGroup() override;
+
+    // The group clicked; nothing while none was (or the picker was closed
+    // without a choice).
+    std::optional<int> chosenGroup() const { return chosen_; }
 
     void Form_Load();
     void Item_MouseDown(int index, double x, double y);
@@ -58,12 +64,15 @@ class PickGroup : public QDialog {
     std::array<int32_t, 100> itemBack_{};
     ManualDrag* drag_ = nullptr;
     int pressedItem_ = -1;
+    int column_;
+    int group_;
+    std::optional<int> chosen_;
 };
 
-// Runs the picker for `column`, which shows `group`: the group chosen, or -1
-// when the picker was closed without a choice. Moves made in the picker stay
-// made either way.
-int ChooseGroup(QWidget* mainWindow, int column, int group);
+// Runs the picker for `column`, which shows `group`: the group chosen, or
+// nothing when the picker was closed without a choice. Moves made in the
+// picker stay made either way.
+std::optional<int> ChooseGroup(QWidget* mainWindow, int column, int group);
 
 // The picture of a hand pointing left beside the digit 1, 2 or 3.
 QPixmap PointerPicture(int digit, const QSize& size);

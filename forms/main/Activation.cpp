@@ -80,7 +80,7 @@ void Activation::Timer1_Timer() {
     Services& sv = services();
 
     if (exitRequested_) {
-        if (a.EditorOpen == 1 && window_.unloadEditor && !window_.unloadEditor()) {
+        if (window_.unloadEditor && !window_.unloadEditor()) {
             // The open contact could not be saved: the program stays, with
             // the editor and its text, and the tray icon comes back.
             exitRequested_ = false;

@@ -165,11 +165,9 @@ void Edit::OpenEditor(int column, int index) {
         return;
     }
 
-    a.EditorTargetColumn = int16_t(column);
-    a.EditorTargetSlot = int16_t(index);
     hide();
     {
-        AddNo editor(this);
+        AddNo editor(column, index, this);
         unloadEditor = [&editor] { return editor.Unload(); };
         services().dialogs->runModal(editor);
         unloadEditor = nullptr;

@@ -53,7 +53,7 @@ void Grow(QWidget* w, int dHeight) {
 Edit::Edit(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Edit"));
     SetFixedWindowFlags(this, Qt::Window, true);
-    folderWatch_ = new FolderWatch(this);
+    folderWatch_ = new FolderWatch(this, [this] { return bool(unloadEditor) || choosingGroup_; });
     build();
     connect(findPanel_, &FindPanel::matchFound, this, &Edit::showMatch);
     connect(findPanel_, &FindPanel::messageShowing, this,
@@ -220,7 +220,7 @@ void Edit::Restore() {
 }
 
 void Edit::Form_Resize() {
-    if (app().DialogValue == 1) return;
+    if (firstStartPending_) return;
     if (minimized_)
         hide();
     else

@@ -40,6 +40,9 @@ class Edit : public QWidget, public BoardView {
     // the tray icon left; restoring shows the window again.
     bool isMinimizedToTray() const { return minimized_; }
     void setMinimizedToTray(bool m) { minimized_ = m; }
+    // While the first start sets the window up, until it first shows,
+    // Minimize and Restore leave the window as it is.
+    void setFirstStartPending(bool pending) { firstStartPending_ = pending; }
     void Minimize();
     void Restore();
     void Form_Resize();
@@ -50,7 +53,8 @@ class Edit : public QWidget, public BoardView {
     // The clock, the activation key, the tray icon and the edge button.
     Activation& activation() const { return *activation_; }
 
-    // Closes an open editor, saving its contact; false when that failed.
+    // Set while the contact editor is open: closes it, saving its contact;
+    // false when that failed.
     std::function<bool()> unloadEditor;
 
     // The board at work (BoardHandlers.cpp). Buttons are a bit set (1 left,
@@ -148,6 +152,9 @@ class Edit : public QWidget, public BoardView {
     std::array<QLabel*, 3> heads_{};
     std::array<std::array<QLabel*, 30>, 3> slots_{};
     bool minimized_ = false;
+    bool firstStartPending_ = false;
+    // True while the group picker is open: it owns the board meanwhile.
+    bool choosingGroup_ = false;
     bool systemClosing_ = false;
     ManualDrag* drag_ = nullptr;
     // Where the pointer was at the last mouse event of the board, in the

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <utility>
 
 namespace tw {
 
@@ -18,7 +19,8 @@ constexpr int kSettleMs = 200;
 
 } // namespace
 
-FolderWatch::FolderWatch(QObject* parent) : QObject(parent) {
+FolderWatch::FolderWatch(QObject* parent, std::function<bool()> boardBusy)
+    : QObject(parent), boardBusy_(std::move(boardBusy)) {
     setObjectName(QStringLiteral("FolderWatch"));
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
@@ -51,7 +53,7 @@ void FolderWatch::WatchDataFolder() {
 void FolderWatch::DataFolder_Changed() {
     // While the editor or the picker is open they own the board; look again
     // once they have closed.
-    if (app().EditorOpen == 1 || app().DialogValue != 0) {
+    if (boardBusy_ && boardBusy_()) {
         settle_.start();
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 class QFileSystemWatcher;
 
@@ -14,7 +15,9 @@ namespace tw {
 class FolderWatch : public QObject {
     Q_OBJECT
   public:
-    explicit FolderWatch(QObject* parent);
+    // boardBusy tells when a window that owns the board (the editor, the
+    // picker) is open: the check then waits until it has closed.
+    FolderWatch(QObject* parent, std::function<bool()> boardBusy);
 
     // Starts the watch, or brings it up to date with the shown groups and
     // the files replaced since the last call.
@@ -23,6 +26,7 @@ class FolderWatch : public QObject {
     void DataFolder_Changed();
 
   private:
+    std::function<bool()> boardBusy_;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer settle_;
 };

@@ -22,16 +22,17 @@ void Edit::PalHead_MouseUp(int column, int button) {
 
     // The buffer holds the head as it is shown: a placeholder caption
     // becomes the stored name.
-    GroupNameRecord& buffer = a.GroupNameBuffer;
+    GroupNameRecord buffer;
     buffer.Bold = head.bold ? 1 : 0;
     buffer.Italic = head.italic ? 1 : 0;
     buffer.Color = head.backColor;
     buffer.Name = MakeField(head.caption);
 
     if (button == 1) {
-        GroupNameForm form(this);
+        GroupNameForm form(buffer, this);
         form.move(pos() + QPoint(PalFrame(column)->x(), 0));
         services().dialogs->runModal(form);
+        buffer = form.nameRecord();
         head.caption = TrimSpaces(FieldText(buffer.Name));
         head.backColor = buffer.Color;
         head.bold = buffer.Bold != 0;
@@ -43,10 +44,12 @@ void Edit::PalHead_MouseUp(int column, int button) {
     if (button == 1) return;
 
     hide();
-    const int chosen = ChooseGroup(this, column, group);
+    choosingGroup_ = true;
+    const std::optional<int> chosen = ChooseGroup(this, column, group);
+    choosingGroup_ = false;
     show();
-    if (chosen == -1) return;
-    a.Settings.columnGroup(column) = int16_t(chosen);
+    if (!chosen) return;
+    a.Settings.columnGroup(column) = int16_t(*chosen);
     SaveSettings();
     ClearHover();
     LoadBoard();

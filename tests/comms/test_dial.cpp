@@ -53,7 +53,6 @@ struct Seen {
     bool shown = false;
     QString title;
     QString label;
-    QString dialingNumber = "unset";
     bool portOpen = false;
     bool closeRequested = false;
     bool closedByItself = false;
@@ -91,7 +90,6 @@ class DialTest : public DataTest {
             seen.shown = true;
             seen.title = form.windowTitle();
             seen.label = form.Label1->text();
-            seen.dialingNumber = app().DialingNumber;
             seen.portOpen = serial.isOpen();
             return 0;
         });
@@ -106,7 +104,6 @@ class DialTest : public DataTest {
             EXPECT_TRUE(sim->holdWithQtSerialPort()) << sim->linkPath().toStdString();
             sim->release();
         }
-        EXPECT_EQ(app().DialingNumber, QString());
     }
 
     void expectMessage(const char* text) {
@@ -198,8 +195,6 @@ TEST_F(DialTest, NumberTwelveCommaThirtyFourByteForByte) {
     EXPECT_EQ(sim.received(), expected);
     EXPECT_EQ(seen.label, "Dialing.....12,34");
     EXPECT_EQ(seen.title, " Tarnwick Contacts");
-    // The window took the number and emptied the hand-over.
-    EXPECT_EQ(seen.dialingNumber, QString());
     expectNoMessage();
     expectPortsFree();
 }

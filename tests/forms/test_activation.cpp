@@ -142,7 +142,6 @@ TEST_F(ActivationTest, TrayMenuCloseEndsWithinATickAndCancelDoesNothing) {
     EXPECT_FALSE(platform.tray.shown);
     EXPECT_TRUE(window->activation().exitRequested());
     bool editorUnloaded = false;
-    app().EditorOpen = 1;
     window->unloadEditor = [&] {
         editorUnloaded = true;
         return true;

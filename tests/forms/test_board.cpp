@@ -264,9 +264,13 @@ TEST_F(BoardTest, ClickOpensTheEditorWithTheSlotEvenAfterThePaneWasCleared) {
     bool hiddenMeanwhile = false;
     QString name, number, email;
     int checked = -1;
+    int column = 0;
+    int slot = -1;
     platform.dialogs.scripts.push_back([&](QDialog& form) {
         auto& editor = static_cast<AddNo&>(form);
         hiddenMeanwhile = !window->isVisible();
+        column = editor.column();
+        slot = editor.slot();
         name = editor.Contact->text();
         number = editor.Number->text();
         email = editor.Email->text();
@@ -280,8 +284,8 @@ TEST_F(BoardTest, ClickOpensTheEditorWithTheSlotEvenAfterThePaneWasCleared) {
     EXPECT_EQ(number, "555 0101");
     EXPECT_EQ(email, "ann@example.org");
     EXPECT_EQ(checked, 10); // yellow
-    EXPECT_EQ(app().EditorTargetColumn, 1);
-    EXPECT_EQ(app().EditorTargetSlot, 6);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(slot, 6);
 }
 
 TEST_F(BoardTest, RightClickOffersCopyOnAFilledSlotOnly) {

@@ -72,10 +72,8 @@ class DialEmailTest : public BoardTest {
     // The editor for the contact in slot `slot` of column `column`, as a
     // click opens it.
     std::unique_ptr<AddNo> edit(int column, int slot) {
-        app().EditorTargetColumn = int16_t(column);
-        app().EditorTargetSlot = int16_t(slot);
         window->hide();
-        auto e = std::make_unique<AddNo>(window.get());
+        auto e = std::make_unique<AddNo>(column, slot, window.get());
         e->show();
         QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
         return e;
@@ -278,7 +276,7 @@ TEST_F(DialEmailTest, CutThenPasteMovesAndASecondPasteCopies) {
     EXPECT_EQ(menuOn(*e, 2, 0), QList<bool>({true, true, false}));
     EXPECT_EQ(e->ShowName[2]->text(), "");
     EXPECT_EQ(e->ShowNameColor(2), kWhite);
-    EXPECT_EQ(app().ContactBuffer.ExtraName[2], BlankField());
+    EXPECT_EQ(e->record().ExtraName[2], BlankField());
     EXPECT_EQ(menuOn(*e, 7, 2), QList<bool>({false, false, true}));
     EXPECT_EQ(menuOn(*e, 9, 2), QList<bool>({false, false, true}));
     // On a filled slot "Paste" cannot be chosen.
@@ -328,12 +326,12 @@ TEST_F(DialEmailTest, CopyTakesTheColourShownAndCutTheColourStored) {
     auto e = edit(2, 4);
     menuOn(*e, 5, 1);
     EXPECT_EQ(app().ContactClip.Color, kWhite);
-    EXPECT_EQ(app().ContactBuffer.ExtraColor[5], 0x00123456); // a copy leaves it
+    EXPECT_EQ(e->record().ExtraColor[5], 0x00123456); // a copy leaves it
     menuOn(*e, 5, 0);
     EXPECT_EQ(app().ContactClip.Color, 0x00123456);
     // Pasted, the entry keeps the colour it had and shows white as before.
     menuOn(*e, 6, 2);
-    EXPECT_EQ(app().ContactBuffer.ExtraColor[6], 0x00123456);
+    EXPECT_EQ(e->record().ExtraColor[6], 0x00123456);
     EXPECT_EQ(e->ShowNameColor(6), kWhite);
     // The highlight of the slot copied is not what goes into the clip.
     QTest::mouseMove(e->ShowName[2], mid(e->ShowName[2]));

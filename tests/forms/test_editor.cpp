@@ -27,10 +27,8 @@ class EditorTest : public BoardTest {
   protected:
     // The editor for slot 4 of column 2 (group 1), as a click would open it.
     std::unique_ptr<AddNo> edit() {
-        app().EditorTargetColumn = 2;
-        app().EditorTargetSlot = 4;
         window->hide(); // as while the editor is open
-        auto e = std::make_unique<AddNo>(window.get());
+        auto e = std::make_unique<AddNo>(2, 4, window.get());
         e->show();
         QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
         return e;
@@ -69,7 +67,6 @@ TEST_F(EditorTest, LoadsTheRecordAndTheNotesFromTheFiles) {
     EXPECT_EQ(e->ShowNameColor(2), 0x0000FF00);
     EXPECT_EQ(e->ShowName[5]->text(), "Odd colour");
     EXPECT_EQ(e->ShowNameColor(5), kWhite);
-    EXPECT_EQ(app().EditorOpen, 1);
     EXPECT_EQ(e->pos(), window->pos());
     // 96 DPI: slots shift by k * 15 - 60 twips.
     EXPECT_EQ(TwipsOf(e->ShowName[0]).top(), 900 - 60);
@@ -88,7 +85,7 @@ TEST_F(EditorTest, OpeningAnEmptySlotCreatesAnEmptyNotesFileAndLeavingMakesUntit
     EXPECT_EQ(record(1, 4), expect.toBytes());
     EXPECT_EQ(board().slot(2, 4).caption, "Untitled");
     EXPECT_EQ(board().slot(2, 4).tag, MakeTag("", ""));
-    EXPECT_EQ(app().EditorOpen, 0);
+    EXPECT_FALSE(e->isVisible());
 }
 
 TEST_F(EditorTest, EveryWayOfLeavingSaves) {
@@ -128,7 +125,6 @@ TEST_F(EditorTest, EveryWayOfLeavingSaves) {
         EXPECT_EQ(s.tag, MakeTag("555 0101", "zoe@example.org"));
         EXPECT_EQ(window->Pal(2, 4)->text(), "Zoe");
         EXPECT_EQ(e->Contact->text(), "Zoe");
-        EXPECT_EQ(app().EditorOpen, 0);
     }
 }
 
@@ -138,13 +134,12 @@ TEST_F(EditorTest, TheClockTimerClosesAnEditorOpenedFromTheBoard) {
     platform.dialogs.scripts.push_back([&](QDialog& form) {
         auto& e = static_cast<AddNo&>(form);
         e.NotesBox()->setPlainText("saved on the way out");
-        EXPECT_EQ(app().EditorOpen, 1);
+        EXPECT_TRUE(window->unloadEditor);
         window->unloadEditor();
         return 0;
     });
     window->OpenEditor(2, 4);
     EXPECT_EQ(notesOf(1, 4), "saved on the way out");
-    EXPECT_EQ(app().EditorOpen, 0);
     EXPECT_FALSE(window->unloadEditor);
 }
 
@@ -155,7 +150,6 @@ TEST_F(EditorTest, SaveAndContinueStaysAndTheNotesFileHoldsOnlyTheLastText) {
     QTest::mouseClick(e->SaveCBtn, Qt::LeftButton);
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(notesOf(1, 4), QByteArray(500, 'a'));
-    EXPECT_EQ(app().EditorOpen, 1);
     e->NotesBox()->setPlainText("short");
     QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
     EXPECT_EQ(notesOf(1, 4), "short");
@@ -275,8 +269,7 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
     });
     QTest::mouseClick(e->ShowName[10], Qt::LeftButton);
     EXPECT_EQ(e->ShowName[10]->text(), "");
-    EXPECT_TRUE(FieldText(app().ContactBuffer.ExtraName[10]).isEmpty());
-    EXPECT_EQ(app().DialogValue, 0);
+    EXPECT_TRUE(FieldText(e->record().ExtraName[10]).isEmpty());
 
     // OK with all boxes empty gives "Untitled" in the preselected white.
     platform.dialogs.scripts.push_back([](QDialog& d) {
@@ -285,15 +278,15 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
     });
     QTest::mouseClick(e->ShowName[11], Qt::LeftButton);
     EXPECT_EQ(e->ShowName[11]->text(), "Untitled");
-    EXPECT_EQ(FieldText(app().ContactBuffer.ExtraName[11]), "Untitled");
-    EXPECT_EQ(app().ContactBuffer.ExtraColor[11], kWhite);
+    EXPECT_EQ(FieldText(e->record().ExtraName[11]), "Untitled");
+    EXPECT_EQ(e->record().ExtraColor[11], kWhite);
 
     // Typed through the boxes with Enter, a colour picked, Enter in the email
     // box stores; the number box filters its keys.
-    int dialogValue = -1;
+    int entryIndex = -1;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         auto& x = static_cast<AddExtra&>(d);
-        dialogValue = app().DialogValue;
+        entryIndex = x.entryIndex();
         EXPECT_EQ(x.windowTitle(), app().AppTitle);
         x.Contact->setFocus();
         QTest::keyClicks(x.Contact, " Desk ");
@@ -306,10 +299,10 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
         return 0;
     });
     QTest::mouseClick(e->ShowName[12], Qt::LeftButton);
-    EXPECT_EQ(dialogValue, 12);
+    EXPECT_EQ(entryIndex, 12);
     EXPECT_EQ(platform.sound.alerts, 1);
     EXPECT_EQ(e->ShowName[12]->text(), " Desk ");
-    const ContactRecord& r = app().ContactBuffer;
+    const ContactRecord& r = e->record();
     EXPECT_EQ(r.ExtraName[12], MakeField(" Desk "));
     EXPECT_EQ(r.ExtraNumber[12], MakeField("555"));
     EXPECT_EQ(r.ExtraEmail[12], MakeField("desk@x"));
@@ -571,7 +564,6 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
         QTest::keyClick(e->NotesBox(), Qt::Key_Escape);
     }
     EXPECT_TRUE(e->isVisible());
-    EXPECT_EQ(app().EditorOpen, 1);
     EXPECT_TRUE(e->NotesBox()->toPlainText().endsWith("typed with care"));
     ASSERT_EQ(platform.dialogs.messages.size(), 2u);
     const ShownMessage& m = platform.dialogs.messages[0];
@@ -587,7 +579,6 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
     // With room again, the same click saves both and closes.
     QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
     EXPECT_FALSE(e->isVisible());
-    EXPECT_EQ(app().EditorOpen, 0);
     EXPECT_TRUE(notesOf(1, 4).endsWith("typed with care"));
 }
 

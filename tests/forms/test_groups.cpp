@@ -32,12 +32,13 @@ class GroupNameTest : public DataTest {
   protected:
     void SetUp() override {
         DataTest::SetUp();
-        GroupNameRecord& b = app().GroupNameBuffer;
-        b.Name = MakeField("Family");
-        b.Bold = 1;
-        b.Italic = 0;
-        b.Color = 0x00FF8080;
+        name.Name = MakeField("Family");
+        name.Bold = 1;
+        name.Italic = 0;
+        name.Color = 0x00FF8080;
     }
+
+    GroupNameRecord name;
 };
 
 class PickGroupTest : public DataTest {
@@ -55,11 +56,9 @@ class PickGroupTest : public DataTest {
         s.Column2Group = 6;
         s.Column3Group = 2;
         s.FunctionKey = 1;
-        app().PickerColumn = 2;
-        app().DialogValue = 6;
     }
     void open() {
-        picker = std::make_unique<PickGroup>();
+        picker = std::make_unique<PickGroup>(2, 6);
         picker->show();
         QTest::mouseMove(picker->Helplabel, QPoint(2, 2)); // priming move
     }
@@ -93,7 +92,7 @@ class PickGroupTest : public DataTest {
 } // namespace
 
 TEST_F(GroupNameTest, LoadsTheBufferAndOkStoresTheChoices) {
-    GroupNameForm form;
+    GroupNameForm form(name);
     form.show();
     EXPECT_EQ(form.Text1->text(), "Family");
     EXPECT_TRUE(form.BoldCheck->isChecked());
@@ -107,43 +106,44 @@ TEST_F(GroupNameTest, LoadsTheBufferAndOkStoresTheChoices) {
     QTest::mouseClick(form.BoldCheck, Qt::LeftButton);
     QTest::mouseClick(form.ColorOption[9], Qt::LeftButton);
     QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    const GroupNameRecord& b = app().GroupNameBuffer;
+    const GroupNameRecord& b = form.nameRecord();
     EXPECT_EQ(b.toBytes(), NameRecord("  Old Friends", 0, 1, 0x000000FF));
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 TEST_F(GroupNameTest, EnterAnywhereAcceptsAndTheCloseBoxChangesNothing) {
     {
-        GroupNameForm form;
+        GroupNameForm form(name);
         form.show();
         form.Text1->setFocus();
         form.Text1->setText("Club");
         QTest::keyClick(form.Text1, Qt::Key_Return);
-        EXPECT_EQ(FieldText(app().GroupNameBuffer.Name), "Club");
+        EXPECT_EQ(FieldText(form.nameRecord().Name), "Club");
         EXPECT_EQ(form.result(), QDialog::Accepted);
+        name = form.nameRecord();
     }
-    const QByteArray before = app().GroupNameBuffer.toBytes();
-    GroupNameForm form;
+    const QByteArray before = name.toBytes();
+    GroupNameForm form(name);
     form.show();
     form.Text1->setText("Changed");
     form.close();
-    EXPECT_EQ(app().GroupNameBuffer.toBytes(), before);
+    EXPECT_EQ(form.nameRecord().toBytes(), before);
 }
 
 TEST_F(GroupNameTest, AColourOutsideThePaletteIsKeptWhenNoneIsChosen) {
-    app().GroupNameBuffer.Color = 0x00123456;
-    app().GroupNameBuffer.Name = MakeField(QString(60, 'n'));
-    GroupNameForm form;
+    name.Color = 0x00123456;
+    name.Name = MakeField(QString(60, 'n'));
+    GroupNameForm form(name);
     form.show();
     EXPECT_EQ(form.ColorGroup->checkedId(), -1);
     EXPECT_EQ(form.Text1->text().size(), 60);
     form.OKBtn_Click();
-    EXPECT_EQ(app().GroupNameBuffer.Color, 0x00123456);
-    EXPECT_EQ(FieldText(app().GroupNameBuffer.Name), QString(60, 'n'));
+    EXPECT_EQ(form.nameRecord().Color, 0x00123456);
+    EXPECT_EQ(FieldText(form.nameRecord().Name), QString(60, 'n'));
 }
 
 TEST_F(GroupNameTest, TheNameBoxTakesSixtyCharactersAndOnlyWhatTheFileCanHold) {
-    GroupNameForm form;
+    GroupNameForm form(name);
     form.show();
     QLineEdit* box = form.Text1;
     box->setFocus();
@@ -160,7 +160,7 @@ TEST_F(GroupNameTest, TheNameBoxTakesSixtyCharactersAndOnlyWhatTheFileCanHold) {
     ASSERT_EQ(platform.dialogs.messages.size(), 1u);
     EXPECT_EQ(platform.dialogs.messages[0].text, kCharactersLeftOut);
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(FieldText(app().GroupNameBuffer.Name), "Club  Nord");
+    EXPECT_EQ(FieldText(form.nameRecord().Name), "Club  Nord");
 }
 
 TEST_F(PickGroupTest, ShowsEveryGroupWithTheDisplayedOnesMarked) {
@@ -189,7 +189,7 @@ TEST_F(PickGroupTest, ShowsEveryGroupWithTheDisplayedOnesMarked) {
                   QRect(item.right() + 1 - 576, item.top() - 60, 576, 384));
     }
     EXPECT_EQ(picker->OtherGroups, (std::array<int, 2>{0, 2}));
-    EXPECT_EQ(app().DialogValue, -1);
+    EXPECT_EQ(picker->chosenGroup(), std::nullopt);
 }
 
 TEST_F(PickGroupTest, HoverHighlightsAndExplains) {
@@ -213,16 +213,15 @@ TEST_F(PickGroupTest, ChoosingAndRefusing) {
     open();
     QTest::mouseClick(picker->Item(0), Qt::LeftButton, {}, At(300, 100)); // another column's
     EXPECT_TRUE(picker->isVisible());
-    EXPECT_EQ(app().DialogValue, -1);
+    EXPECT_EQ(picker->chosenGroup(), std::nullopt);
     QTest::mouseClick(picker->Item(40), Qt::LeftButton, {}, At(300, 100));
     EXPECT_FALSE(picker->isVisible());
-    EXPECT_EQ(app().DialogValue, 40);
+    EXPECT_EQ(picker->chosenGroup(), 40);
 
-    app().DialogValue = 6;
     open();
     QTest::mouseClick(picker->CancelBtn, Qt::LeftButton);
     EXPECT_FALSE(picker->isVisible());
-    EXPECT_EQ(app().DialogValue, -1);
+    EXPECT_EQ(picker->chosenGroup(), std::nullopt);
 }
 
 TEST_F(PickGroupTest, MovingADisplayedGroupTakesItsFilesNameAndPointer) {
@@ -251,7 +250,7 @@ TEST_F(PickGroupTest, MovingADisplayedGroupTakesItsFilesNameAndPointer) {
               QPoint(item.right() + 1 - 576, item.top() - 60));
     // Closing afterwards returns nothing and keeps the move.
     picker->CancelBtn_Click();
-    EXPECT_EQ(app().DialogValue, -1);
+    EXPECT_EQ(picker->chosenGroup(), std::nullopt);
 }
 
 TEST_F(PickGroupTest, AnUnnamedGroupThatKeepsContactsIsNotADropTarget) {

@@ -83,7 +83,6 @@ TEST_F(HeadTest, RightClickChoosesAnotherGroupForTheColumn) {
     EXPECT_TRUE(window->PalHead(3)->font().italic());
     EXPECT_EQ(window->Pal(3, 3)->text(), "Member");
     EXPECT_EQ(SettingsRecord::fromBytes(settingsBytes()).Column3Group, 40);
-    EXPECT_EQ(app().DialogValue, 0);
 }
 
 TEST_F(HeadTest, RightClickClosedWithoutAChoiceChangesNothing) {
@@ -98,6 +97,5 @@ TEST_F(HeadTest, RightClickClosedWithoutAChoiceChangesNothing) {
     EXPECT_EQ(settingsBytes(), before);
     EXPECT_EQ(app().Settings.Column2Group, 1);
     EXPECT_EQ(window->PalHead(2)->text(), "Untitled Group");
-    EXPECT_EQ(app().DialogValue, 0);
     EXPECT_TRUE(window->isVisible());
 }

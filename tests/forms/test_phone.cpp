@@ -28,22 +28,19 @@ class PhoneFormTest : public DataTest {
 
 } // namespace
 
-TEST_F(PhoneFormTest, ShowsTheNumberAndTakesItFromTheHandOver) {
-    app().DialingNumber = QStringLiteral("0123,456#*");
-    PhoneForm form;
+TEST_F(PhoneFormTest, ShowsTheNumberItIsGiven) {
+    PhoneForm form(QStringLiteral("0123,456#*"));
     EXPECT_EQ(form.windowTitle(), " Tarnwick Contacts");
     EXPECT_EQ(form.Label1->text(), "Dialing.....0123,456#*");
-    EXPECT_EQ(app().DialingNumber, QString());
     EXPECT_FALSE(form.CloseRequested);
     EXPECT_FALSE(form.windowIcon().isNull());
 
-    app().DialingNumber.clear();
-    PhoneForm empty;
+    PhoneForm empty{QString()};
     EXPECT_EQ(empty.Label1->text(), "Dialing.....");
 }
 
 TEST_F(PhoneFormTest, LayoutInTwips) {
-    PhoneForm form;
+    PhoneForm form{QString()};
     EXPECT_EQ(form.size(), QSize(PxX(5820), PxY(684)));
     EXPECT_EQ(TwipsOf(form.Label1), QRect(108, 144, 5520, 444));
     EXPECT_EQ(form.Label1->geometry(), QRect(PxX(108), PxY(144), PxX(5520), PxY(444)));
@@ -62,7 +59,7 @@ TEST_F(PhoneFormTest, LayoutInTwips) {
 }
 
 TEST_F(PhoneFormTest, ClosesAtOnceOnItsCloseBox) {
-    PhoneForm form;
+    PhoneForm form{QString()};
     bool focusOnHoldfocus = false;
     bool closed = false;
     platform.dialogs.scripts.push_back([&](QDialog&) {
@@ -81,14 +78,14 @@ TEST_F(PhoneFormTest, ClosesAtOnceOnItsCloseBox) {
 }
 
 TEST_F(PhoneFormTest, ClosesByItsTimerWithTheInterfaceIdle) {
-    PhoneForm defaults;
+    PhoneForm defaults{QString()};
     EXPECT_EQ(defaults.CloseTimer->interval(), kDialingWindowMs);
     EXPECT_EQ(kDialingWindowMs, 15000);
     EXPECT_TRUE(defaults.CloseTimer->isSingleShot());
     EXPECT_FALSE(defaults.CloseTimer->isActive()); // runs once shown
 
     // A window of 100 ms, shown through the dialogs as DialNumber shows it.
-    PhoneForm form(nullptr, 100);
+    PhoneForm form(QString(), nullptr, 100);
     bool closedByItself = false;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         closedByItself = QTest::qWaitFor([&d] { return !d.isVisible(); }, kPatienceMs);
@@ -101,7 +98,7 @@ TEST_F(PhoneFormTest, ClosesByItsTimerWithTheInterfaceIdle) {
 }
 
 TEST_F(PhoneFormTest, EscapeDoesNotCloseIt) {
-    PhoneForm form;
+    PhoneForm form{QString()};
     bool stillOpen = false;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         QTest::keyClick(form.holdfocus, Qt::Key_Escape);

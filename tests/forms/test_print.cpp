@@ -21,10 +21,8 @@ class PrintTest : public BoardTest {
         // A contact with notes (the notes of an empty slot are never shown).
         put(1, 4, SampleContact("Ann", "555 0101", ""));
         notes(1, 4, "Stored first line\r\nstored second line");
-        app().EditorTargetColumn = 2;
-        app().EditorTargetSlot = 4;
         window->hide();
-        editor = std::make_unique<AddNo>(window.get());
+        editor = std::make_unique<AddNo>(2, 4, window.get());
         editor->show();
         QTest::mouseMove(editor->HelpFrame, QPoint(1, 1)); // priming move
     }

@@ -63,7 +63,6 @@ TEST_F(StartUpTest, FirstStartAsAdministratorCreatesEverythingAndCentres) {
     // Centred on the screen of 800 x 800 pixels, frame included.
     const QRect frame = window->frameGeometry();
     EXPECT_EQ(window->pos(), QPoint((800 - frame.width()) / 2, (800 - frame.height()) / 2));
-    EXPECT_EQ(app().DialogValue, 0);
     // Step 12 ran: 15 twips a pixel.
     EXPECT_EQ(TwipsOf(window->Pal(1, 0)).y(), 402);
     EXPECT_EQ(platform.hook.ops, QStringList{"mode 0"});

@@ -25,19 +25,17 @@ class SettingsTest : public DataTest {
 } // namespace
 
 TEST_F(SettingsTest, NewFileGetsTheDefaults) {
-    LoadSettings();
+    EXPECT_TRUE(LoadSettings().firstStart);
     const QByteArray expected =
         QByteArray(12, '\0') + Le16(1) + Le16(2) + QByteArray(18, '\0') + Le16(1);
     EXPECT_EQ(ReadBytes(ini()), expected);
-    EXPECT_EQ(app().DialogValue, 1);
     EXPECT_EQ(app().Settings.FunctionKey, 1); // repaired in memory only
     EXPECT_EQ(app().Settings.DataLocation, 1);
 }
 
 TEST_F(SettingsTest, ExistingFileIsNotAFirstRun) {
     Store(Valid());
-    LoadSettings();
-    EXPECT_EQ(app().DialogValue, 0);
+    EXPECT_FALSE(LoadSettings().firstStart);
     EXPECT_EQ(app().Settings, Valid());
 }
 
@@ -122,9 +120,8 @@ TEST_F(SettingsTest, NegativePositionReadsAsZeroWithoutARewrite) {
 TEST_F(SettingsTest, ShortFileReadsMissingBytesAsZeroThenRepairs) {
     // 14 bytes: position, reserved, column 1 group 5, column 2 group 6.
     WriteBytes(ini(), Le32(600) + Le32(700) + Le16(0) + Le16(5) + Le16(6));
-    LoadSettings();
+    EXPECT_FALSE(LoadSettings().firstStart);
     const SettingsRecord& s = app().Settings;
-    EXPECT_EQ(app().DialogValue, 0);
     EXPECT_EQ(s.WindowTop, 600);
     EXPECT_EQ(s.WindowLeft, 700);
     EXPECT_EQ(s.Column1Group, 5);
