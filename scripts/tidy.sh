@@ -4,7 +4,8 @@
 #   bash scripts/tidy.sh [build folder]      (default: build-test-plain)
 # Fails on any finding, except a function listed in
 # scripts/tidy-complex-functions.txt going over the complexity limit; fails
-# too on a listed function that is under the limit by now.
+# too on a listed function that is under the limit by now. TIDY_FILES=<regex>
+# checks only the sources whose path matches (e.g. TIDY_FILES=/rules/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,7 +18,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 rc=0
 "$tidy" -p "$build" -j "$jobs" -quiet \
-  "^$root/(app|forms|rules|storage|model|platform|launcher|tests|bench)/" >"$out/log" 2>&1 || rc=$?
+  "^$root/(app|forms|rules|storage|model|platform|launcher|tests|bench)/${TIDY_FILES:+.*$TIDY_FILES}" \
+  >"$out/log" 2>&1 || rc=$?
 # One line per finding (a header's findings repeat for every file including it).
 grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' "$out/log" | sort -u >"$out/findings" || true
 
@@ -26,7 +28,7 @@ stale=0
 while read -r file function; do
   pattern="^$root/$file:[0-9]+:[0-9]+: warning: function '$function' has cognitive complexity of"
   echo "$pattern" >>"$out/allowed"
-  if ! grep -qE "$pattern" "$out/findings"; then
+  if [ -z "${TIDY_FILES:-}" ] && ! grep -qE "$pattern" "$out/findings"; then
     echo "scripts/tidy-complex-functions.txt: $file $function is under the limit now: remove its line"
     stale=1
   fi
