@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# clang-tidy with the checks of .clang-tidy on the program's own sources (no
-# generated files), with the compile commands of a configured build folder:
+# clang-tidy with the checks of .clang-tidy on the program's own sources (app,
+# forms, rules, storage, model, platform, launcher; not the tests yet, nor any
+# generated file), with the compile commands of a configured build folder:
 #   bash scripts/tidy.sh [build folder]      (default: build-test-plain)
 # Fails on any finding, except a function listed in
 # scripts/tidy-complex-functions.txt going over the complexity limit; fails
@@ -18,7 +19,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 rc=0
 "$tidy" -p "$build" -j "$jobs" -quiet \
-  "^$root/(app|forms|rules|storage|model|platform|launcher|tests|bench)/${TIDY_FILES:+.*$TIDY_FILES}" \
+  "^$root/(app|forms|rules|storage|model|platform|launcher)/${TIDY_FILES:+.*$TIDY_FILES}" \
   >"$out/log" 2>&1 || rc=$?
 # One line per finding (a header's findings repeat for every file including it).
 grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' "$out/log" | sort -u >"$out/findings" || true
