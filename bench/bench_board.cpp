@@ -9,7 +9,6 @@
 #include "storage/DataPaths.h"
 #include "support/TestPlatform.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -79,11 +78,3 @@ void BM_LoadBoard(benchmark::State& state) {
 BENCHMARK(BM_LoadBoard);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,6 @@
 #include "storage/GroupFiles.h"
 #include "support/TestPlatform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -201,11 +200,3 @@ BENCHMARK(BM_ImportHostileFolding)
     ->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

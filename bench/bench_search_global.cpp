@@ -14,7 +14,6 @@
 #include "storage/Settings.h"
 #include "support/TestPlatform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -152,11 +151,3 @@ void BM_CpOfTheSameFiles(benchmark::State& state) {
 BENCHMARK(BM_CpOfTheSameFiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

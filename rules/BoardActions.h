@@ -11,7 +11,7 @@ namespace tw {
 
 // How much of a contact's notes the details pane reads: the start that it
 // can show, however large the file.
-constexpr qint64 kNotesPreviewBytes = 64 * 1024;
+constexpr qint64 kNotesPreviewBytes = qint64{64} * 1024;
 
 // The hover display of slot i of column c: highlights a filled slot, fills
 // name, number and email of the details pane from the slot, reads the slot's

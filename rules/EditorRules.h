@@ -26,7 +26,7 @@ int ShowNameShift(int index);
 
 // Notes larger than this are not opened in the editor: a text box of that
 // size would be of no use and could exhaust the memory.
-constexpr qint64 kMaxEditorNotesBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxEditorNotesBytes = qint64{8} * 1024 * 1024;
 // True when the notes of the contact are too large to edit.
 bool NotesTooLargeToEdit(int group, int slot);
 // The message shown instead of the editor then.

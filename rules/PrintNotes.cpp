@@ -59,9 +59,9 @@ int LineAdvances(QStringView text, const PrintLine& line) {
     int breaks = 0;
     for (qsizetype i = line.textEnd; i < line.end; ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('\r'))
-            ++breaks;
-        else if (c == QLatin1Char('\n') && (i == line.textEnd || text[i - 1] != QLatin1Char('\r')))
+        // A CR, or an LF that does not end a CR LF pair, breaks the line.
+        if (c == QLatin1Char('\r') ||
+            (c == QLatin1Char('\n') && (i == line.textEnd || text[i - 1] != QLatin1Char('\r'))))
             ++breaks;
     }
     return breaks > 0 ? breaks : 1;

@@ -115,12 +115,10 @@ std::optional<QString> TelUriToHandOver(const QString& given) {
     const QStringList parts = link ? body.split(QLatin1Char(';')) : QStringList{body};
     QString number;
     for (QChar c : parts.front()) {
-        if (IsDigit(c) || c == QLatin1Char('*'))
+        if (IsDigit(c) || c == QLatin1Char('*') || (c == QLatin1Char('+') && number.isEmpty()))
             number += c;
         else if (c == QLatin1Char('#'))
             number += QLatin1String("%23");
-        else if (c == QLatin1Char('+') && number.isEmpty())
-            number += c;
     }
     if (!HasDigit(number)) return std::nullopt;
     QString uri = QStringLiteral("tel:") + number;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: in a plain
-# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the format and clang-tidy, then builds and
+# runs every test twice: in a plain build and in a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 # The desktop tests need an X server with a window manager and a tray host;
 # without a DISPLAY this script starts its own session for them.
 set -euo pipefail
@@ -32,13 +33,15 @@ if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
     "(bash scripts/cups-pdf-printer.sh sets one up)"
 fi
 
+# The builds of CMakePresets.json: build-test-plain and build-test-sanitize.
 for variant in plain sanitize; do
-  dir="build-test-$variant"
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_BENCH=OFF)
-  [ "$variant" = sanitize ] && flags+=(-DTW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --preset "$variant" >/dev/null
+  cmake --build --preset "$variant" -j "$jobs"
+  if [ "$variant" = plain ]; then
+    echo "== clang-tidy"
+    bash scripts/tidy.sh build-test-plain || status=1
+  fi
   echo "== tests: $variant build"
-  (cd "$dir" && ctest --output-on-failure --timeout 900 -j "$jobs") || status=1
+  ctest --preset "$variant" -j "$jobs" || status=1
 done
 exit $status

@@ -50,7 +50,7 @@ QString WriteExportFile(const QString& path, const QByteArray& bytes);
 
 // How long the new file of an export may go unwritten before it counts as
 // left behind by an export that was killed.
-constexpr long kStaleExportSeconds = 24 * 3600;
+constexpr long kStaleExportSeconds = 24L * 3600;
 // Removes such files beside the export file at path: only regular files of
 // the user's that bear the names an export to that path gives its new file,
 // with the mode it gives them, unchanged for kStaleExportSeconds.

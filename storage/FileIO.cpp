@@ -359,7 +359,7 @@ int FreshFile::commit(bool syncFolder) {
 }
 
 void RemoveStaleFreshFiles(const QString& folder) {
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-24 * 3600);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-24LL * 3600);
     const QDir dir(folder);
     for (const QFileInfo& f :
          dir.entryInfoList({QStringLiteral(".tw-*")}, QDir::Files | QDir::Hidden | QDir::System))

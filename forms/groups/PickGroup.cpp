@@ -273,7 +273,7 @@ void PickGroup::CancelBtn_Click() {
 }
 
 bool PickGroup::eventFilter(QObject* o, QEvent* e) {
-    const auto index = [this, o](const auto& list) {
+    const auto index = [o](const auto& list) {
         for (int g = 0; g < kGroupCount; ++g)
             if (list[size_t(g)] == o) return g;
         return -1;

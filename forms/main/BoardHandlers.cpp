@@ -77,7 +77,7 @@ void Edit::connectBoard() {
                     // After the release has been handled: the head opens a modal form.
                     const int column = ctl.column;
                     QMetaObject::invokeMethod(
-                        this, [this, column, button] { PalHead_MouseUp(column, button); },
+                        this, [this, column, button = button] { PalHead_MouseUp(column, button); },
                         Qt::QueuedConnection);
                 }
                 return false;

@@ -26,7 +26,7 @@ QStringList OrderMachinePorts(std::vector<MachinePort> ports);
 // The most input a port keeps unread. A modem's answers are a few bytes; a
 // device that keeps sending while nothing reads (during the dialling window)
 // is held back there instead of filling the memory.
-inline constexpr qint64 kSerialInputCap = 16 * 1024;
+inline constexpr qint64 kSerialInputCap = qint64{16} * 1024;
 
 // COM n is the device that the link "ports/comN" in the private data folder
 // names; without such a link it is the n-th of the machine's ports in the

@@ -39,8 +39,8 @@ namespace {
 double CpuMs() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 void Say(const char* key, const QString& value) {
@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
     });
     QApplication::exec();
 
-    if (firstDialNs >= 0) Say("first_dial_ms", QString::number(firstDialNs / 1e6, 'f', 2));
+    if (firstDialNs >= 0)
+        Say("first_dial_ms", QString::number(static_cast<double>(firstDialNs) / 1e6, 'f', 2));
     for (auto& [n, sim] : sims) {
         sim->waitForReceived("ATH\r", 200);
         Say(QStringLiteral("received_com%1").arg(n).toUtf8().constData(), Escaped(sim->received()));
