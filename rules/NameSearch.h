@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/Board.h"
+#include "storage/FileResult.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -39,8 +40,7 @@ struct SearchStep {
     int slot = 0;
     // Skipped: the group whose file could not be opened, the file and why.
     int group = -1;
-    QString path{};
-    int error = 0;
+    FileError failure{};
 };
 // One step of the search for `typed`: the three shown groups first, then
 // every other existing group brought into column 3 in turn (saved in the
