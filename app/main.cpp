@@ -142,10 +142,9 @@ int RunExchange(int argc, char** argv, const Options& o) {
     }
     QCoreApplication core(argc, argv);
     tw::LinuxConsolePlatform platform;
-    QString why;
-    const std::optional<QString> folder = tw::FindExchangeDataFolder(&why);
+    const tw::Result<QString> folder = tw::FindExchangeDataFolder();
     if (!folder) {
-        PrintLines(stderr, {why}, "tarnwick-contacts: ");
+        PrintLines(stderr, {folder.error().reason}, "tarnwick-contacts: ");
         return 1;
     }
     const tw::ExchangeResult r =

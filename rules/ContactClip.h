@@ -13,7 +13,7 @@ namespace tw {
 bool ClipIsEmpty(const ContactClipRecord& clip);
 
 // The main entry of the contact in `slot` of `group` as its group file holds
-// it (the first four fields of the record), read through OpenDataFile. A slot
+// it (the first four fields of the record), read through OpenDataFileOrExit. A slot
 // that holds no contact on disk gives an empty clip.
 ContactClipRecord ClipOfContact(int group, int slot);
 

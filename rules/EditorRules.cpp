@@ -93,14 +93,14 @@ EditorSave SaveEditorContent(int group, int slot, const ContactVersion& loaded,
         }
         out.copy = m.otherCopy->record;
         const QByteArray* notes = disk.notesWhole ? &m.otherCopy->notes : nullptr;
-        out.failure = SaveContactWithNotes(folder, out.copyGroup, out.copySlot, out.copy, notes,
+        out.written = SaveContactWithNotes(folder, out.copyGroup, out.copySlot, out.copy, notes,
                                            disk.notesWhole ? QString() : notesPath);
-        if (out.failure) return out;
+        if (!out.written) return out;
     }
     // Notes of the disk too large to read whole are left in their file when
     // they are the ones to keep.
     const bool keepNotesFile = !disk.notesWhole && out.saved.notes == disk.version.notes;
-    out.failure = SaveContactWithNotes(folder, group, slot, out.saved.record,
+    out.written = SaveContactWithNotes(folder, group, slot, out.saved.record,
                                        keepNotesFile ? nullptr : &out.saved.notes, QString());
     return out;
 }
@@ -124,11 +124,11 @@ QString SecondVersionText(const EditorSave& s) {
         .arg(s.copySlot + 1);
 }
 
-QString SaveFailureText(const SaveFailure& f) {
+QString SaveFailureText(const FileError& f) {
     return QStringLiteral("Error - The contact could not be saved !   \r\n\r\n%1:   \r\n%2.   "
                           "\r\n\r\nYour changes are still in the editor: try again, or copy "
                           "the text out.   ")
-        .arg(f.path, QString::fromLocal8Bit(strerror(f.error)));
+        .arg(f.path, f.reason);
 }
 
 bool NotesTooLargeToEdit(int group, int slot) {

@@ -67,8 +67,9 @@ ContactVersion EditedVersion(const ContactVersion& loaded, const ContactRecord& 
 
 // What a save of the editor did.
 struct EditorSave {
-    // The save did not happen: the files stay as they were.
-    std::optional<SaveFailure> failure;
+    // Saved, or the failure of a save that did not happen: the files stay
+    // as they were.
+    Status written;
     // Another version on the disk needed a slot of its own and no slot of
     // the whole book was empty: nothing was written.
     bool noRoom = false;
@@ -94,7 +95,7 @@ EditorSave SaveEditorContent(int group, int slot, const ContactVersion& loaded,
                              const ContactVersion& edited);
 // The message of a save that failed: the file and the system's reason, and
 // that the text is still in the editor.
-QString SaveFailureText(const SaveFailure& f);
+QString SaveFailureText(const FileError& f);
 // The message of a save that kept a second version, or could find no room
 // for it.
 QString SecondVersionText(const EditorSave& s);

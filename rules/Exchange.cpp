@@ -550,8 +550,8 @@ ExchangeResult ExportVCards(const QString& folder, const QString& path) {
         }
         if (any) ++groups;
     }
-    if (const QString why = WriteExportFile(path, out); !why.isEmpty()) {
-        r.errors << QStringLiteral("%1 cannot be written: %2").arg(path, why);
+    if (const Status written = WriteExportFile(path, out); !written) {
+        r.errors << QStringLiteral("%1 cannot be written: %2").arg(path, written.error().reason);
         r.done = 0;
         return r;
     }
@@ -563,12 +563,12 @@ ExchangeResult ExportVCards(const QString& folder, const QString& path) {
 
 ExchangeResult ImportVCards(const QString& folder, const QString& path, int group) {
     ExchangeResult r;
-    const ImportFile file = ReadImportFile(path);
-    if (!file.error.isEmpty()) {
-        r.errors << QStringLiteral("%1 is not imported: %2").arg(path, file.error);
+    const Result<QByteArray> file = ReadImportFile(path);
+    if (!file) {
+        r.errors << QStringLiteral("%1 is not imported: %2").arg(path, file.error().reason);
         return r;
     }
-    VCardReader reader(file.bytes);
+    VCardReader reader(*file);
     const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecords(folder, group);
     std::array<bool, kSlotsPerGroup> empty{};
     std::array<bool, kSlotsPerGroup> claimed{};
@@ -613,8 +613,9 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
             }
         }
     }
-    if (!reader.error().isEmpty()) {
-        r.errors = QStringList{QStringLiteral("%1 is not imported: %2").arg(path, reader.error())};
+    if (const Status read = reader.status(); !read) {
+        r.errors =
+            QStringList{QStringLiteral("%1 is not imported: %2").arg(path, read.error().reason)};
         r.skipped = 0;
         return r;
     }
@@ -641,13 +642,13 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
                             .arg(Quoted(c->name));
             continue;
         }
-        if (const std::optional<SaveFailure> failed =
-                SaveContactWithNotes(folder, group, slot, c->record, c->notes)) {
+        if (const Status saved = SaveContactWithNotes(folder, group, slot, c->record, c->notes);
+            !saved) {
             r.errors << QStringLiteral("%1 could not be saved in slot %2 (%3: %4); the import "
                                        "stops here")
                             .arg(Quoted(c->name))
                             .arg(slot + 1)
-                            .arg(failed->path, QString::fromLocal8Bit(strerror(failed->error)));
+                            .arg(saved.error().path, saved.error().reason);
             break;
         }
         ++r.done;
@@ -679,26 +680,22 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
     return r;
 }
 
-std::optional<QString> FindExchangeDataFolder(QString* why) {
+Result<QString> FindExchangeDataFolder() {
     AppState& a = app();
     ResolveFolders();
     a.Settings = PeekSettings();
     a.IsAdministrator = AdministratorProbe();
     if (!a.IsAdministrator) a.Settings.DataLocation = 0;
-    if (SharedDataFolderMissing()) {
-        if (why)
-            *why =
-                QStringLiteral("the shared data folder %1 cannot be found").arg(a.CommonDataFolder);
-        return std::nullopt;
-    }
+    if (SharedDataFolderMissing())
+        return FileError::Because(
+            a.CommonDataFolder,
+            QStringLiteral("the shared data folder %1 cannot be found").arg(a.CommonDataFolder));
     a.DataFolder = ChosenDataFolder();
-    if (GroupMovePending(a.DataFolder)) {
-        if (why)
-            *why = QStringLiteral("a group move in %1 was interrupted; start Tarnwick Contacts "
-                                  "once to complete it")
-                       .arg(a.DataFolder);
-        return std::nullopt;
-    }
+    if (GroupMovePending(a.DataFolder))
+        return FileError::Because(a.DataFolder,
+                                  QStringLiteral("a group move in %1 was interrupted; start "
+                                                 "Tarnwick Contacts once to complete it")
+                                      .arg(a.DataFolder));
     return a.DataFolder;
 }
 

@@ -92,8 +92,9 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
 
 // The data folder the program would show at its start: the folders resolved,
 // the settings read (without writing "Dial.ini"), the shared data only for an
-// administrator. Nothing when it cannot be used now, with the reason: the
-// shared folder is missing, or a group move waits to be completed.
-std::optional<QString> FindExchangeDataFolder(QString* why);
+// administrator. The folder that cannot be used now, with the reason (a
+// whole sentence that names it) when the shared folder is missing or a group
+// move waits to be completed.
+Result<QString> FindExchangeDataFolder();
 
 } // namespace tw

@@ -18,7 +18,7 @@ void LaunchMail(const QString& address);
 
 // Hands `url` over to the launcher as it is: writes it to "lnch.dat" in the
 // private data folder (also when the common data is active) through
-// OpenDataFile, as Windows-1252 bytes and cut to exactly its length, then
+// OpenDataFileOrExit, as Windows-1252 bytes and cut to exactly its length, then
 // starts lnch2 from the program's folder, detached and without arguments,
 // and returns at once. A launcher that is missing or cannot be started is
 // ignored: nothing is shown.

@@ -88,13 +88,11 @@ SearchStep NameSearch::SearchNames(const QString& typed) {
     // anything is shown or saved: opening it would end the program, and a
     // column saved on it would end every later start as well.
     const auto unreadable = [&a](int group) -> std::optional<SearchStep> {
-        const QString path = GroupFilePath(a.DataFolder, group);
-        const int err = DataFileOpenError(path);
-        if (err == 0) return std::nullopt;
+        const Status opens = CanOpenDataFile(GroupFilePath(a.DataFolder, group));
+        if (opens) return std::nullopt;
         SearchStep step{SearchStep::Skipped};
         step.group = group;
-        step.path = path;
-        step.error = err;
+        step.failure = opens.error();
         return step;
     };
 
@@ -145,8 +143,7 @@ SearchStep NameSearch::SearchNames(const QString& typed) {
 QString SkippedGroupText(const SearchStep& step) {
     return QStringLiteral("Group %1 cannot be searched: its data file cannot be opened.   "
                           "\r\n\r\n%2:   \r\n%3.   ")
-        .arg(QString::number(step.group + 1), step.path,
-             QString::fromLocal8Bit(std::strerror(step.error)));
+        .arg(QString::number(step.group + 1), step.failure.path, step.failure.reason);
 }
 
 void NameSearch::showSavedGroup() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/Board.h"
+#include "storage/FileResult.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -50,8 +51,7 @@ struct SearchStep {
     int slot = 0;
     // Skipped: the group whose file could not be opened, the file and why.
     int group = -1;
-    QString path{};
-    int error = 0;
+    FileError failure{};
 };
 // The message for a group the search passed over.
 QString SkippedGroupText(const SearchStep& step);

@@ -493,12 +493,17 @@ bool VCardReader::next(VCard& card) {
     return true;
 }
 
-QList<VCard> ReadVCards(const QByteArray& bytes, QString* error) {
+Status VCardReader::status() const {
+    if (!error_.isEmpty()) return FileError::Because(QString(), error_);
+    return Done();
+}
+
+Result<QList<VCard>> ReadVCards(const QByteArray& bytes) {
     VCardReader reader(bytes);
     QList<VCard> cards;
     VCard card;
     while (reader.next(card)) cards.append(card);
-    if (error) *error = reader.error();
+    if (Status read = reader.status(); !read) return read.error();
     return cards;
 }
 

@@ -9,6 +9,8 @@
 // card (or, when nothing in it is a vCard, for the whole input).
 #pragma once
 
+#include "storage/FileResult.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -64,10 +66,10 @@ class VCardReader {
   public:
     explicit VCardReader(const QByteArray& bytes);
 
-    // Why the whole input is refused (binary data, or no vCard in it at all);
-    // empty while it is not. Known at the start for binary data and at the
-    // end for an input without any card.
-    const QString& error() const { return error_; }
+    // Why the whole input is refused (binary data, or no vCard in it at
+    // all), with no file named; success while it is not. Known at the start
+    // for binary data and at the end for an input without any card.
+    Status status() const;
     // The next card; false at the end of the input or when it is refused.
     bool next(VCard& card);
 
@@ -103,8 +105,8 @@ constexpr qsizetype kShownChars = 60;
 // when it is longer (all of it when maxChars is negative).
 QString ShownText(const QString& text, qsizetype maxChars = kShownChars);
 
-// All the cards of an input; `error` says why the input is refused.
-QList<VCard> ReadVCards(const QByteArray& bytes, QString* error);
+// All the cards of an input, or why the input is refused.
+Result<QList<VCard>> ReadVCards(const QByteArray& bytes);
 
 // A property parsed from one unfolded content line ("item1.TEL;TYPE=work:123");
 // false when the line is not a property.

@@ -40,34 +40,33 @@ void SelectDataFolder() {
     LoadBoard();
 }
 
-QString UnopenableColumnText(int column, int group, const QString& path, int err, int instead) {
+QString UnopenableColumnText(int column, int group, const FileError& failure, int instead) {
     return QStringLiteral("Group %1 cannot be shown: its data file cannot be opened.   "
                           "\r\n\r\n%2:   \r\n%3.   \r\n\r\nColumn %4 shows group %5 instead.   ")
-        .arg(QString::number(group + 1), path, QString::fromLocal8Bit(std::strerror(err)),
-             QString::number(column), QString::number(instead + 1));
+        .arg(QString::number(group + 1), failure.path, failure.reason, QString::number(column),
+             QString::number(instead + 1));
 }
 
 void MoveColumnsOffUnopenableGroups() {
     AppState& a = app();
-    const auto opens = [&a](int group) {
-        return DataFileOpenError(GroupFilePath(a.DataFolder, group)) == 0;
+    const auto groupOpens = [&a](int group) {
+        return CanOpenDataFile(GroupFilePath(a.DataFolder, group)).has_value();
     };
     bool changed = false;
     for (int c = 1; c <= kColumns; ++c) {
         const int g = a.Settings.columnGroup(c);
-        const QString path = GroupFilePath(a.DataFolder, g);
-        const int err = DataFileOpenError(path);
-        if (err == 0) continue;
+        const Status opens = CanOpenDataFile(GroupFilePath(a.DataFolder, g));
+        if (opens) continue;
         // The column's group of a new settings file, else the first group
         // that opens; with none, loading the board reports the file as ever.
-        int instead = opens(c - 1) ? c - 1 : -1;
+        int instead = groupOpens(c - 1) ? c - 1 : -1;
         for (int k = 0; instead < 0 && k < kGroupCount; ++k)
-            if (k != g && opens(k)) instead = k;
+            if (k != g && groupOpens(k)) instead = k;
         if (instead < 0) continue;
         a.Settings.columnGroup(c) = int16_t(instead);
         changed = true;
         PlayAlertSound();
-        services().dialogs->message(UnopenableColumnText(c, g, path, err, instead), a.AppTitle,
+        services().dialogs->message(UnopenableColumnText(c, g, opens.error(), instead), a.AppTitle,
                                     MessageIcon::Exclamation);
     }
     if (changed) SaveSettings();
@@ -106,7 +105,7 @@ ShownFiles ReadShownFiles() {
         const QString path = GroupFilePath(a.DataFolder, g);
         QByteArray all;
         if (FileExists(path)) {
-            DataFile f = OpenDataFile(path);
+            DataFile f = OpenDataFileOrExit(path);
             all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
         }
         const ContactRecord blank = BlankContact();
@@ -129,7 +128,7 @@ void LoadBoard() {
 
     for (int c = 1; c <= kColumns; ++c) {
         const int g = a.Settings.columnGroup(c);
-        DataFile f = OpenDataFile(GroupFilePath(a.DataFolder, g));
+        DataFile f = OpenDataFileOrExit(GroupFilePath(a.DataFolder, g));
         QByteArray all = f.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
         if (all.size() < qsizetype(kSlotsPerGroup) * ContactRecord::kSize) {
             // A missing, empty or cut-off file is filled up to 30 records:

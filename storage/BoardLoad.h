@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Board.h"
+#include "storage/FileResult.h"
 
 #include <array>
 
@@ -19,7 +20,7 @@ void SelectDataFolder();
 // and the user told which file failed.
 void MoveColumnsOffUnopenableGroups();
 // The message for such a column.
-QString UnopenableColumnText(int column, int group, const QString& path, int err, int instead);
+QString UnopenableColumnText(int column, int group, const FileError& failure, int instead);
 // Fills the three heads and the 90 slots from the files of DataFolder for the
 // groups of the three columns, creating missing files with blank records.
 void LoadBoard();

@@ -21,10 +21,11 @@ namespace {
 
 constexpr qint64 kCopyChunk = 1 << 16;
 
-// Copies the file at `from` into `fresh` piece by piece, however large it is.
-int CopyInto(const QString& from, FreshFile& fresh) {
+// Copies the file at `from` into `fresh` piece by piece, however large it is;
+// the failure to read `from` (one to write is left in `fresh`).
+Status CopyInto(const QString& from, FreshFile& fresh) {
     const int in = OpenNoFollow(from, O_RDONLY, 0);
-    if (in < 0) return errno;
+    if (in < 0) return FileError::FromErrno(from, errno);
     QByteArray buffer(kCopyChunk, Qt::Uninitialized);
     int err = 0;
     for (;;) {
@@ -33,10 +34,11 @@ int CopyInto(const QString& from, FreshFile& fresh) {
         if (r < 0) err = errno;
         if (r <= 0) break;
         fresh.write(buffer.constData(), r);
-        if (fresh.error() != 0) break;
+        if (!fresh.status()) break;
     }
     ::close(in);
-    return err;
+    if (err != 0) return FileError::FromErrno(from, err);
+    return Done();
 }
 
 } // namespace
@@ -55,24 +57,23 @@ QString NotesFromFile(const QByteArray& bytes) {
 
 QByteArray ReadNotesStart(const QString& path, qint64 maxBytes) {
     if (!FileExists(path)) return {};
-    DataFile f = OpenDataFile(path);
+    DataFile f = OpenDataFileOrExit(path);
     return f.read(0, maxBytes);
 }
 
 QByteArray ReadNotes(const QString& path) {
-    DataFile f = OpenDataFile(path);
+    DataFile f = OpenDataFileOrExit(path);
     return f.readAll();
 }
 
 void ReplaceNotes(const QString& path, const QByteArray& bytes) {
-    if (const int err = ReplaceFile(path, bytes)) DataFileFailure(path, "written", err);
+    if (const Status s = ReplaceFile(path, bytes); !s) ExitOnDataFileFailure(s.error(), "written");
 }
 
 void CopyNotes(const QString& from, const QString& to) {
     FreshFile fresh(to);
-    const int err = CopyInto(from, fresh);
-    if (err != 0) DataFileFailure(from, "read", err);
-    if (const int e = fresh.commit()) DataFileFailure(to, "written", e);
+    if (const Status s = CopyInto(from, fresh); !s) ExitOnDataFileFailure(s.error(), "read");
+    if (const Status s = fresh.commit(); !s) ExitOnDataFileFailure(s.error(), "written");
 }
 
 namespace {
@@ -112,7 +113,7 @@ class OldNotes {
             if (::rename(keep_.constData(), QFile::encodeName(path_).constData()) == 0)
                 kept_ = false;
         } else if (inMemory_) {
-            ReplaceFile(path_, bytes_);
+            (void)ReplaceFile(path_, bytes_);
         } else if (!keepNew_) {
             DeleteDataFile(path_);
         }
@@ -130,9 +131,8 @@ class OldNotes {
 
 } // namespace
 
-std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
-                                                const ContactRecord& record,
-                                                const QByteArray* notes, const QString& notesFrom) {
+Status SaveContactWithNotes(const QString& folder, int group, int slot, const ContactRecord& record,
+                            const QByteArray* notes, const QString& notesFrom) {
     const QString notesPath = NotesFilePath(folder, group, slot);
     const QString groupPath = GroupFilePath(folder, group);
     // The notes first, complete and on the disk under a name of their own.
@@ -140,20 +140,17 @@ std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group
     if (notes) {
         fresh.emplace(notesPath);
         fresh->write(notes->constData(), notes->size());
-        if (fresh->error() == 0) fresh->flush();
-        if (fresh->error() != 0) return SaveFailure{notesPath, fresh->error()};
+        if (Status s = fresh->flush(); !s) return s;
     } else if (!notesFrom.isEmpty()) {
         fresh.emplace(notesPath);
-        const int err = CopyInto(notesFrom, *fresh);
-        if (err != 0) return SaveFailure{notesFrom, err};
-        if (fresh->error() == 0) fresh->flush();
-        if (fresh->error() != 0) return SaveFailure{notesPath, fresh->error()};
+        if (Status s = CopyInto(notesFrom, *fresh); !s) return s;
+        if (Status s = fresh->flush(); !s) return s;
     }
     StepDone("contact save: notes written");
 
     if (FileExists(groupPath)) MakeOwnFileWritable(groupPath);
     const int fd = OpenNoFollow(groupPath, O_RDWR | O_CREAT, 0644);
-    if (fd < 0) return SaveFailure{groupPath, errno};
+    if (fd < 0) return FileError::FromErrno(groupPath, errno);
     DataFile file(fd, groupPath);
 
     // Then the notes take their name, before the record: at no moment does
@@ -161,22 +158,21 @@ std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group
     // old record reads with them (notes of an empty slot are never shown).
     OldNotes old(notesPath);
     if (fresh) {
-        if (const int err = fresh->commit()) return SaveFailure{notesPath, err};
+        if (Status s = fresh->commit(); !s) return s;
         StepDone("contact save: notes in place");
     }
-    if (const int err = file.tryWriteRecord(slot, record.toBytes(), BlankContact().toBytes())) {
+    if (Status s = file.tryWriteRecord(slot, record.toBytes(), BlankContact().toBytes()); !s) {
         // The record is as it was (a write that stopped half way is undone):
         // so are the notes.
         if (fresh) old.restore();
-        return SaveFailure{groupPath, err};
+        return s;
     }
     StepDone("contact save: record written");
-    return std::nullopt;
+    return Done();
 }
 
-std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
-                                                const ContactRecord& record,
-                                                const QByteArray& notes) {
+Status SaveContactWithNotes(const QString& folder, int group, int slot, const ContactRecord& record,
+                            const QByteArray& notes) {
     return SaveContactWithNotes(folder, group, slot, record, &notes, QString());
 }
 
@@ -194,13 +190,13 @@ StoredContact ReadStoredContact(const QString& folder, int group, int slot, qint
 }
 
 ContactRecord ReadContact(const QString& folder, int group, int slot) {
-    DataFile f = OpenDataFile(GroupFilePath(folder, group));
+    DataFile f = OpenDataFileOrExit(GroupFilePath(folder, group));
     return ContactRecord::fromBytes(
         f.read(qint64(slot) * ContactRecord::kSize, ContactRecord::kSize), BlankContact());
 }
 
 void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r) {
-    DataFile f = OpenDataFile(GroupFilePath(folder, group));
+    DataFile f = OpenDataFileOrExit(GroupFilePath(folder, group));
     f.writeRecord(slot, r.toBytes(), BlankContact().toBytes());
 }
 

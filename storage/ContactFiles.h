@@ -2,13 +2,14 @@
 // moving, copying and deleting a slot, and emptying a whole group. `folder` is
 // the data folder (ending in "/") that holds the group files.
 //
-// Every file is opened through OpenDataFile and closed before the call
+// Every file is opened through OpenDataFileOrExit and closed before the call
 // returns. Changes that span several files write what is new first and remove
 // what is old last, so that a failure on the way (which ends the program)
 // never loses a contact.
 #pragma once
 
 #include "model/Records.h"
+#include "storage/FileResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,27 +35,21 @@ void ReplaceNotes(const QString& path, const QByteArray& bytes);
 // `from` piece by piece.
 void CopyNotes(const QString& from, const QString& to);
 
-// A save that did not happen: the file that failed and the system's reason.
-struct SaveFailure {
-    QString path;
-    int error = 0;
-};
 // Saves a contact's record and its notes together or not at all. The notes
 // are written completely under a name of their own and flushed, then take
 // their name, then the record is written: no moment leaves the record
 // without its notes (until the record is written the notes belong to the old
 // record, and the notes of an empty slot are never shown). A failure on the
 // way puts back the old notes and the old record (a record write that stopped
-// half way is undone) and is returned rather than ending the program.
-std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
-                                                const ContactRecord& record,
-                                                const QByteArray& notes);
+// half way is undone) and is returned rather than ending the program: the
+// file that failed and the system's reason.
+Status SaveContactWithNotes(const QString& folder, int group, int slot, const ContactRecord& record,
+                            const QByteArray& notes);
 // The same with the notes given as a file to copy (`notesFrom`), or, when
 // `notes` is null and `notesFrom` empty, with the slot's notes file left as
 // it is.
-std::optional<SaveFailure> SaveContactWithNotes(const QString& folder, int group, int slot,
-                                                const ContactRecord& record,
-                                                const QByteArray* notes, const QString& notesFrom);
+Status SaveContactWithNotes(const QString& folder, int group, int slot, const ContactRecord& record,
+                            const QByteArray* notes, const QString& notesFrom);
 
 // One contact with its notes as the notes file holds them.
 struct ContactVersion {

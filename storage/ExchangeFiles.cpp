@@ -25,16 +25,15 @@ namespace {
 std::optional<DataFile> OpenForReading(const QString& path) {
     const int fd = OpenNoFollow(path, O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0 && errno == ENOENT) return std::nullopt;
-    if (fd < 0) DataFileFailure(path, "read", errno);
+    const auto exit = [&path](int err) {
+        ExitOnDataFileFailure(FileError::FromErrno(path, err), "read");
+    };
+    if (fd < 0) exit(errno);
     std::optional<DataFile> f(std::in_place, fd, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) DataFileFailure(path, "read", errno);
-    if (!S_ISREG(st.st_mode)) DataFileFailure(path, "read", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (::fstat(fd, &st) != 0) exit(errno);
+    if (!S_ISREG(st.st_mode)) exit(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return f;
-}
-
-QString Reason(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 // Why an export may not replace what is at path: anything but a regular
@@ -128,57 +127,56 @@ StoredNotes ReadStoredNotes(const QString& path, qint64 maxBytes) {
     return notes;
 }
 
-ImportFile ReadImportFile(const QString& path) {
-    ImportFile file;
+Result<QByteArray> ReadImportFile(const QString& path) {
     int fd;
     do {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        file.error = Reason(errno);
-        return file;
-    }
+    if (fd < 0) return FileError::FromErrno(path, errno);
+    std::optional<FileError> failure;
+    QByteArray bytes;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        file.error = Reason(errno);
+        failure = FileError::FromErrno(path, errno);
     } else if (!S_ISREG(st.st_mode)) {
-        file.error = QStringLiteral("it is not a regular file");
+        failure = FileError::Because(path, QStringLiteral("it is not a regular file"));
     } else if (st.st_size > kMaxImportBytes) {
-        file.error = QStringLiteral("it is %1 MB, and an import reads files of up to %2 MB")
-                         .arg((st.st_size + (1 << 20) - 1) >> 20)
-                         .arg(kMaxImportBytes >> 20);
+        failure = FileError::Because(
+            path, QStringLiteral("it is %1 MB, and an import reads files of up to %2 MB")
+                      .arg((st.st_size + (1 << 20) - 1) >> 20)
+                      .arg(kMaxImportBytes >> 20));
     } else {
         // Up to the limit and one byte more, in case the file grows meanwhile.
-        file.bytes.reserve(qsizetype(st.st_size));
+        bytes.reserve(qsizetype(st.st_size));
         char chunk[1 << 16];
         qsizetype got = 0;
         while (got <= kMaxImportBytes) {
             const ssize_t r = ::read(fd, chunk, sizeof chunk);
             if (r < 0 && errno == EINTR) continue;
-            if (r < 0) file.error = Reason(errno);
+            if (r < 0) failure = FileError::FromErrno(path, errno);
             if (r <= 0) break;
-            file.bytes.append(chunk, r);
+            bytes.append(chunk, r);
             got += r;
         }
-        if (file.error.isEmpty() && got > kMaxImportBytes)
-            file.error =
-                QStringLiteral("it grew past %1 MB while it was read").arg(kMaxImportBytes >> 20);
-        if (!file.error.isEmpty()) file.bytes.clear();
+        if (!failure && got > kMaxImportBytes)
+            failure = FileError::Because(
+                path,
+                QStringLiteral("it grew past %1 MB while it was read").arg(kMaxImportBytes >> 20));
     }
     ::close(fd);
-    return file;
+    if (failure) return *failure;
+    return bytes;
 }
 
-QString WriteExportFile(const QString& path, const QByteArray& bytes) {
-    if (const QString why = NotAFile(path); !why.isEmpty()) return why;
+Status WriteExportFile(const QString& path, const QByteArray& bytes) {
+    if (const QString why = NotAFile(path); !why.isEmpty()) return FileError::Because(path, why);
     RemoveStaleExportFiles(path);
     FreshFile fresh(path, 0600);
     fresh.write(bytes.constData(), bytes.size());
-    if (const int err = fresh.flush()) return Reason(err);
+    if (Status s = fresh.flush(); !s) return s;
     // Once more, just before the new file takes the name.
-    if (const QString why = NotAFile(path); !why.isEmpty()) return why;
-    const int err = fresh.commit();
-    return err == 0 ? QString() : Reason(err);
+    if (const QString why = NotAFile(path); !why.isEmpty()) return FileError::Because(path, why);
+    return fresh.commit();
 }
 
 bool PathLiesIn(const QString& path, const QString& folder) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "storage/FileResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,20 +34,16 @@ struct StoredNotes {
 };
 StoredNotes ReadStoredNotes(const QString& path, qint64 maxBytes);
 
-// The vCard file of an import, read whole when it is a regular file of at
-// most kMaxImportBytes; `error` says why it was not read.
-struct ImportFile {
-    QByteArray bytes;
-    QString error;
-};
-ImportFile ReadImportFile(const QString& path);
+// The bytes of the vCard file of an import, read whole when it is a regular
+// file of at most kMaxImportBytes; else why it was not read.
+Result<QByteArray> ReadImportFile(const QString& path);
 
 // Replaces the file at path with bytes in one step (never a half-written
 // file), readable by the user alone: the contacts are private. Only a
 // regular file is replaced (a link at path is replaced itself, never written
 // through); a named pipe, a device, a socket or a folder, or a link to one,
-// is refused. Returns the reason of a failure, empty when written.
-QString WriteExportFile(const QString& path, const QByteArray& bytes);
+// is refused, with the reason.
+Status WriteExportFile(const QString& path, const QByteArray& bytes);
 
 // How long the new file of an export may go unwritten before it counts as
 // left behind by an export that was killed.

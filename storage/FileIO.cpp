@@ -49,15 +49,14 @@ bool IsAccessError(int err) {
 
 } // namespace
 
-void DataFileFailure(const QString& path, const char* what, int err) {
+void ExitOnDataFileFailure(const FileError& failure, const char* what) {
     EndWithMessage(QStringLiteral("Error - The data file %1 cannot be %2: %3.   ")
-                       .arg(path, QLatin1String(what), QString::fromLocal8Bit(strerror(err))));
+                       .arg(failure.path, QLatin1String(what), failure.reason));
 }
 
-QString OpenFailureText(const QString& path, int err) {
+QString OpenFailureText(const FileError& failure) {
     return QString::fromLatin1(kOpenFailureText) +
-           QStringLiteral("\r\n\r\n%1:   \r\n%2.   ")
-               .arg(path, QString::fromLocal8Bit(strerror(err)));
+           QStringLiteral("\r\n\r\n%1:   \r\n%2.   ").arg(failure.path, failure.reason);
 }
 
 int OpenNoFollow(const QString& path, int flags, int mode) {
@@ -110,21 +109,22 @@ void MakeNormalIfReadOnly(const QString& path) {
 
 } // namespace
 
-int DataFileOpenError(const QString& path) {
+Status CanOpenDataFile(const QString& path) {
     MakeNormalIfReadOnly(path);
     const int fd = OpenNoFollow(path, O_RDWR, 0);
-    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    if (fd < 0) return errno == ENOENT ? Done() : FileError::FromErrno(path, errno);
     ::close(fd);
-    return 0;
+    return Done();
 }
 
-DataFile OpenDataFile(const QString& path) {
+DataFile OpenDataFileOrExit(const QString& path) {
     MakeNormalIfReadOnly(path);
     int fd = OpenOrCreate(path);
     if (fd < 0) {
-        int err = errno;
-        if (IsAccessError(err) || err == ELOOP) EndWithMessage(OpenFailureText(path, err));
-        DataFileFailure(path, "opened", err);
+        const FileError failure = FileError::FromErrno(path, errno);
+        if (IsAccessError(failure.code) || failure.code == ELOOP)
+            EndWithMessage(OpenFailureText(failure));
+        ExitOnDataFileFailure(failure, "opened");
     }
     return DataFile(fd, path);
 }
@@ -152,10 +152,15 @@ void DataFile::write(qint64 pos, const QByteArray& bytes) {
 }
 
 void DataFile::writeRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank) {
-    if (const int err = tryWriteRecord(index, bytes, blank)) fail(err);
+    if (const int err = writeRecordAt(index, bytes, blank)) fail(err);
 }
 
-int DataFile::tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank) {
+Status DataFile::tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank) {
+    if (const int err = writeRecordAt(index, bytes, blank)) return FileError::FromErrno(path_, err);
+    return Done();
+}
+
+int DataFile::writeRecordAt(qint64 index, const QByteArray& bytes, const QByteArray& blank) {
     if (const int err = holdName(LOCK_SH)) return err;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return errno;
@@ -225,9 +230,10 @@ int DataFile::holdName(int lockKind) {
     return 0;
 }
 
-DataFile OpenForReplacing(const QString& path) {
-    DataFile f = OpenDataFile(path);
-    if (const int err = f.holdName(LOCK_EX)) DataFileFailure(path, "opened", err);
+DataFile OpenForReplacingOrExit(const QString& path) {
+    DataFile f = OpenDataFileOrExit(path);
+    if (const int err = f.holdName(LOCK_EX))
+        ExitOnDataFileFailure(FileError::FromErrno(path, err), "opened");
     return f;
 }
 
@@ -278,7 +284,7 @@ void DataFile::close() {
 void DataFile::fail(int err) const {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    DataFileFailure(path_, "read or written", err);
+    ExitOnDataFileFailure(FileError::FromErrno(path_, err), "read or written");
 }
 
 FreshFile::FreshFile(const QString& target, int mode) : target_(target) {
@@ -330,12 +336,17 @@ void FreshFile::startFlush() {
     if (fd_ >= 0 && err_ == 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-int FreshFile::flush() {
+Status FreshFile::status() const {
+    if (err_ != 0) return FileError::FromErrno(target_, err_);
+    return Done();
+}
+
+Status FreshFile::flush() {
     if (fd_ >= 0 && err_ == 0 && !flushed_) {
         if (::fsync(fd_) != 0) err_ = errno;
         flushed_ = err_ == 0;
     }
-    return err_;
+    return status();
 }
 
 void FreshFile::flushBytes() {
@@ -345,17 +356,17 @@ void FreshFile::flushBytes() {
                               SYNC_FILE_RANGE_WAIT_AFTER);
 }
 
-int FreshFile::commit(bool syncFolder) {
-    if (fd_ < 0) return err_;
-    flush();
+Status FreshFile::commit(bool syncFolder) {
+    if (fd_ < 0) return status();
+    (void)flush();
     if (::close(fd_) != 0 && err_ == 0) err_ = errno;
     fd_ = -1;
     if (err_ == 0 && ::rename(path_.constData(), QFile::encodeName(target_).constData()) != 0)
         err_ = errno;
-    if (err_ != 0) return err_;
+    if (err_ != 0) return status();
     path_.clear();
     if (syncFolder) SyncFolder(folder_);
-    return 0;
+    return Done();
 }
 
 void RemoveStaleFreshFiles(const QString& folder) {
@@ -366,7 +377,7 @@ void RemoveStaleFreshFiles(const QString& folder) {
         if (!f.isSymLink() && f.lastModified().toUTC() < before) DeleteDataFile(f.filePath());
 }
 
-int ReplaceFile(const QString& target, const QByteArray& bytes) {
+Status ReplaceFile(const QString& target, const QByteArray& bytes) {
     FreshFile fresh(target);
     fresh.write(bytes.constData(), bytes.size());
     return fresh.commit();

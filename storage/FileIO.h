@@ -1,7 +1,14 @@
-// Files, folders and paths. Every data file is opened through OpenDataFile
-// (or, only to be read as it is, through OpenNoFollow), used, and closed again
-// before the handler that opened it returns.
+// Files, folders and paths. Every data file is opened through
+// OpenDataFileOrExit (or, only to be read as it is, through OpenNoFollow),
+// used, and closed again before the handler that opened it returns.
+//
+// A data file that fails half way ends the program (ExitOnDataFileFailure):
+// nothing goes on after that. Those that may do so say it in their name; the
+// members of an open DataFile (read, write, writeRecord, size, truncate,
+// sync) do too, and their try... forms return the failure instead.
 #pragma once
+
+#include "storage/FileResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +19,7 @@ namespace tw {
 // The first line of the box shown when a data file cannot be opened; the
 // file's path and the system's reason follow it.
 extern const char* const kOpenFailureText;
-QString OpenFailureText(const QString& path, int err);
+QString OpenFailureText(const FileError& failure);
 
 // open() that never follows a symbolic link at the file's own name (a link
 // there fails with ELOOP) and retries on EINTR.
@@ -40,16 +47,16 @@ class DataFile {
     // every record never written reads as blank.
     //
     // While another copy of the program replaces the file whole (see
-    // OpenForReplacing), a record write waits, and then goes into the file
+    // OpenForReplacingOrExit), a record write waits, and then goes into the file
     // that bears the name: never into one whose name a replacement has taken.
     void writeRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
 
-    // The same without ending the program: what could be read, or the errno
-    // of the failure (0 when the write succeeded). A record write that fails
-    // half way (a full disk) puts back the file's old length and the record's
-    // old bytes: no half record is ever left.
+    // The same without ending the program: what could be read, or the
+    // failure of the write. A record write that fails half way (a full disk)
+    // puts back the file's old length and the record's old bytes: no half
+    // record is ever left.
     QByteArray tryRead(qint64 pos, qint64 n) const;
-    int tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
+    Status tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
     // Cuts the file to `size` bytes (or fills it up to there with zero bytes).
     void truncate(qint64 size);
     // Flushes what was written to the disk.
@@ -58,10 +65,11 @@ class DataFile {
     const QString& path() const { return path_; }
 
   private:
-    friend DataFile OpenForReplacing(const QString& path);
+    friend DataFile OpenForReplacingOrExit(const QString& path);
     [[noreturn]] void fail(int err) const;
     int readAt(qint64 pos, qint64 n, QByteArray& out) const;
     int writeAt(qint64 pos, const QByteArray& bytes);
+    int writeRecordAt(qint64 index, const QByteArray& bytes, const QByteArray& blank);
     // Takes the lock of the file (shared for record writes, exclusive for a
     // replacement) and makes sure the file is still the one that bears the
     // name, opening that one instead when it is not; 0 or errno.
@@ -72,11 +80,11 @@ class DataFile {
     bool held_ = false;
 };
 
-// Opens an existing data file through OpenDataFile for a replacement of the
-// whole file (FreshFile, then rename): until the returned file is closed, no
+// Opens an existing data file through OpenDataFileOrExit for a replacement of
+// the whole file (FreshFile, then rename): until the returned file is closed, no
 // record write of any copy of the program goes into it; such writes wait and
 // then go into the file that has the name by then, so none is lost.
-DataFile OpenForReplacing(const QString& path);
+DataFile OpenForReplacingOrExit(const QString& path);
 
 // A new file beside `target` under a name of its own (no two writers share
 // one, and no group file pattern matches it: it starts with a dot), which
@@ -90,8 +98,8 @@ class FreshFile {
     FreshFile& operator=(const FreshFile&) = delete;
     ~FreshFile();
 
-    // 0, or the errno of the first failure.
-    int error() const { return err_; }
+    // Success so far, or the first failure.
+    Status status() const;
     // Gives the new file the permissions and the group of the file at
     // `path` (as far as the user may), so that a replacement takes nothing
     // away from the other users of a shared folder.
@@ -100,16 +108,16 @@ class FreshFile {
     // Starts writing what was written to the disk, without waiting: many
     // files flushed together then cost little more than one.
     void startFlush();
-    // Waits until the file is on the disk; 0 or errno.
-    int flush();
+    // Waits until the file is on the disk.
+    Status flush();
     // Waits until the file's bytes are on the disk, leaving the rest of the
     // flush (the file's size and place) to flush(); for many files, flushing
     // all their bytes first lets one flush complete them all together.
     // Failures are left to flush.
     void flushBytes();
     // Flushes the file (unless done), gives it the target's name and, with
-    // `syncFolder`, flushes the folder; 0 or the errno of the failure.
-    int commit(bool syncFolder = true);
+    // `syncFolder`, flushes the folder.
+    Status commit(bool syncFolder = true);
 
   private:
     QString target_;
@@ -124,8 +132,8 @@ class FreshFile {
 // are older than any save still running can be.
 void RemoveStaleFreshFiles(const QString& folder);
 
-// Replaces the file at `target` with `bytes` through a FreshFile; 0 or errno.
-int ReplaceFile(const QString& target, const QByteArray& bytes);
+// Replaces the file at `target` with `bytes` through a FreshFile.
+Status ReplaceFile(const QString& target, const QByteArray& bytes);
 
 // Named points between the steps of a change that spans several files. Tests
 // stop the program at one of them, as a crash would, to show that nothing is
@@ -138,16 +146,16 @@ void SetStepHook(std::function<void(const char*)> hook);
 // link at the file's name is never followed. A file the program may not
 // open shows kOpenFailureText and ends the program; any other failure shows
 // its reason and ends the program too.
-DataFile OpenDataFile(const QString& path);
+DataFile OpenDataFileOrExit(const QString& path);
 
-// 0 when OpenDataFile(path) would open the file (or create it, when it is
-// missing), else the errno it would end the program with; nothing is shown
-// and nothing is created.
-int DataFileOpenError(const QString& path);
+// Success when OpenDataFileOrExit(path) would open the file (or create it,
+// when it is missing), else the failure it would end the program with;
+// nothing is shown and nothing is created.
+Status CanOpenDataFile(const QString& path);
 
 // Shows "the data file <path> cannot be <what>: <reason>" and ends the
 // program: nothing goes on after a data file failed half way.
-[[noreturn]] void DataFileFailure(const QString& path, const char* what, int err);
+[[noreturn]] void ExitOnDataFileFailure(const FileError& failure, const char* what);
 
 // Creates the one folder named by folder (which ends in "/"); any failure is
 // ignored.

@@ -59,7 +59,7 @@ bool VersionGateAllowsStart() {
     const QString path = app().PrivateDataFolder + QStringLiteral("Ver.inf");
     int major = 0;
     {
-        DataFile f = OpenDataFile(path);
+        DataFile f = OpenDataFileOrExit(path);
         QByteArray info(kVersionInfoSize, '\0');
         qToLittleEndian<qint32>(kVersionInfoSize, info.data());
         f.write(0, info);

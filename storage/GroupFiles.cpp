@@ -43,7 +43,7 @@ bool GroupHoldsData(const QString& folder, int group) {
             continue;
         }
         // Record by record, and no further than the 30 slots a group shows.
-        DataFile f = OpenDataFile(path);
+        DataFile f = OpenDataFileOrExit(path);
         const QByteArray blank = BlankContact().toBytes();
         for (int s = 0; s < kSlotsPerGroup; ++s) {
             const QByteArray rec = f.read(qint64(s) * ContactRecord::kSize, ContactRecord::kSize);
@@ -89,8 +89,8 @@ bool RenameRest(const QString& folder, int from, int to) {
 GroupMoveResult MoveGroup(const QString& folder, int from, int to) {
     if (GroupHoldsData(folder, to)) return GroupMoveResult::TargetHoldsData;
     const GroupNameRecord name = ReadGroupName(folder, from);
-    if (const int err = ReplaceFile(JournalPath(folder), JournalBytes(from, to, name)))
-        DataFileFailure(JournalPath(folder), "written", err);
+    if (const Status s = ReplaceFile(JournalPath(folder), JournalBytes(from, to, name)); !s)
+        ExitOnDataFileFailure(s.error(), "written");
     StepDone("group move: recorded");
     // The name goes to its new number first and leaves the old one last: in
     // between, both numbers carry it.
@@ -117,7 +117,7 @@ std::optional<GroupMove> FinishGroupMove(const QString& folder) {
     if (!FileExists(path)) return std::nullopt;
     QByteArray b;
     {
-        DataFile f = OpenDataFile(path);
+        DataFile f = OpenDataFileOrExit(path);
         b = f.read(0, 4 + GroupNameRecord::kSize);
     }
     const int from = b.size() >= 4 ? qFromLittleEndian<qint16>(b.constData()) : -1;

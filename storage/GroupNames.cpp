@@ -19,7 +19,7 @@ GroupNameRecord ReadAt(const DataFile& f, int group) {
 
 std::vector<GroupNameRecord> PrepareGroupNames(const QString& folder,
                                                const std::vector<int>& groups) {
-    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     if (f.size() < At(kGroupCount)) {
         // A missing, empty or cut-off file is filled up to 100 records: the
         // last one written as it reads, every one before it that is missing
@@ -34,12 +34,12 @@ std::vector<GroupNameRecord> PrepareGroupNames(const QString& folder,
 }
 
 GroupNameRecord ReadGroupName(const QString& folder, int group) {
-    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     return ReadAt(f, group);
 }
 
 std::vector<GroupNameRecord> ReadGroupNames(const QString& folder) {
-    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     const QByteArray all = f.read(0, At(kGroupCount));
     std::vector<GroupNameRecord> names;
     names.reserve(kGroupCount);
@@ -50,7 +50,7 @@ std::vector<GroupNameRecord> ReadGroupNames(const QString& folder) {
 }
 
 void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r) {
-    DataFile f = OpenDataFile(GroupNamesPath(folder));
+    DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     f.writeRecord(group, r.toBytes(), BlankGroupName().toBytes());
 }
 

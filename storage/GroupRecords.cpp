@@ -20,7 +20,7 @@ int FindNameInGroupFile(const QString& folder, int group, int from,
                         const std::function<bool(const TextField& name)>& match) {
     const int first = std::max(from, 0);
     // The records from `first` on in one read, then one by one.
-    const DataFile f = OpenDataFile(GroupFilePath(folder, group));
+    const DataFile f = OpenDataFileOrExit(GroupFilePath(folder, group));
     const QByteArray bytes = f.read(qint64(first) * ContactRecord::kSize,
                                     qint64(kSlotsPerGroup - first) * ContactRecord::kSize);
     constexpr qsizetype kNameAt = 4; // after the colour
@@ -47,15 +47,17 @@ GroupFilesChange::GroupFilesChange(QString folder) : folder_(std::move(folder)) 
 
 GroupFilesChange::~GroupFilesChange() = default;
 
-void GroupFilesChange::fail(QString path, int err) {
+void GroupFilesChange::exitOn(const Status& status) {
+    if (status) return;
     // The new files go, the old ones stay, before the program ends.
+    const FileError failure = status.error();
     pending_.clear();
-    DataFileFailure(path, "written", err);
+    ExitOnDataFileFailure(failure, "written");
 }
 
 int GroupFilesChange::change(int group, const std::function<int(GroupRecords&)>& change) {
     const QString path = GroupFilePath(folder_, group);
-    DataFile old = OpenForReplacing(path);
+    DataFile old = OpenForReplacingOrExit(path);
     const QByteArray bytes = old.read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
     const ContactRecord blank = BlankContact();
     GroupRecords records;
@@ -74,26 +76,25 @@ int GroupFilesChange::change(int group, const std::function<int(GroupRecords&)>&
     // Bytes after the 30th record belong to no slot: they go into the new
     // file as they were, a piece at a time.
     constexpr qint64 kPiece = qint64(1) << 20;
-    for (qint64 at = out.size(); p->fresh.error() == 0;) {
+    for (qint64 at = out.size(); p->fresh.status();) {
         const QByteArray piece = p->old.read(at, kPiece);
         if (piece.isEmpty()) break;
         p->fresh.write(piece.constData(), piece.size());
         at += piece.size();
     }
     p->fresh.startFlush();
-    const int err = p->fresh.error();
+    const Status written = p->fresh.status();
     pending_.push_back(std::move(p));
-    if (err != 0) fail(path, err);
+    exitOn(written);
     return count;
 }
 
 void GroupFilesChange::commit() {
     for (const auto& p : pending_) p->fresh.flushBytes();
-    for (const auto& p : pending_)
-        if (const int err = p->fresh.flush()) fail(p->path, err);
+    for (const auto& p : pending_) exitOn(p->fresh.flush());
     while (!pending_.empty()) {
         Pending& p = *pending_.front();
-        if (const int err = p.fresh.commit(false)) fail(p.path, err);
+        exitOn(p.fresh.commit(false));
         // The old file is let go only now: record writes that waited for it
         // go into the new one.
         pending_.erase(pending_.begin());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "storage/FileResult.h"
 
 #include <QString>
 #include <array>
@@ -20,7 +21,7 @@ using GroupRecords = std::array<ContactRecord, kSlotsPerGroup>;
 // start of the file; bytes missing at its end come from `fill`.
 ContactRecord RecordAt(const QByteArray& bytes, int index, const ContactRecord& fill);
 
-// Opens the group file through OpenDataFile, reads its records from slot
+// Opens the group file through OpenDataFileOrExit, reads its records from slot
 // `from` on and hands their names one by one to `match` until it accepts
 // one: that slot, or -1 when none does.
 int FindNameInGroupFile(const QString& folder, int group, int from,
@@ -34,7 +35,7 @@ int FindNameInGroupFile(const QString& folder, int group, int from,
 // changed is never written.
 //
 // From the moment a file is read until it is replaced, record writes of other
-// copies of the program into it wait (OpenForReplacing) and then go into the
+// copies of the program into it wait (OpenForReplacingOrExit) and then go into the
 // new file: nothing they write is lost. A failure ends the program with its
 // reason; the files not yet replaced stay as they were and no new file is
 // left behind.
@@ -55,7 +56,8 @@ class GroupFilesChange {
 
   private:
     struct Pending;
-    [[noreturn]] void fail(QString path, int err);
+    // Ends the program on a failure, after removing the new files.
+    void exitOn(const Status& status);
     QString folder_;
     std::vector<std::unique_ptr<Pending>> pending_;
 };

@@ -6,7 +6,7 @@
 namespace tw {
 
 void WriteHandOverFile(const QString& privateFolder, const QByteArray& url) {
-    DataFile file = OpenDataFile(HandOverFilePath(privateFolder));
+    DataFile file = OpenDataFileOrExit(HandOverFilePath(privateFolder));
     file.write(0, url);
     file.truncate(url.size());
     file.close();

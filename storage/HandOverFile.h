@@ -8,7 +8,7 @@
 namespace tw {
 
 // Writes `url` (Windows-1252 bytes) as the whole of "lnch.dat" in
-// `privateFolder`, through OpenDataFile: from the first byte, without
+// `privateFolder`, through OpenDataFileOrExit: from the first byte, without
 // terminator or line end, and cut to exactly its length, so that no tail of a
 // longer, earlier URL stays behind.
 void WriteHandOverFile(const QString& privateFolder, const QByteArray& url);

@@ -49,7 +49,7 @@ LoadedSettings LoadSettings() {
     AppState& a = app();
     LoadedSettings loaded;
     {
-        DataFile f = OpenDataFile(SettingsPath());
+        DataFile f = OpenDataFileOrExit(SettingsPath());
         if (f.size() > 0) {
             a.Settings = SettingsRecord::fromBytes(f.read(0, SettingsRecord::kSize));
         } else {
@@ -78,7 +78,7 @@ SettingsRecord PeekSettings() {
     SettingsRecord s = FirstSettings();
     // Read only, and never through a link at its name, as every data file.
     const int fd = OpenNoFollow(path, O_RDONLY | O_NONBLOCK, 0);
-    if (fd < 0 && errno != ENOENT) DataFileFailure(path, "read", errno);
+    if (fd < 0 && errno != ENOENT) ExitOnDataFileFailure(FileError::FromErrno(path, errno), "read");
     if (fd >= 0) {
         const DataFile f(fd, path);
         if (f.size() > 0) s = SettingsRecord::fromBytes(f.read(0, SettingsRecord::kSize));
@@ -88,7 +88,7 @@ SettingsRecord PeekSettings() {
 }
 
 void SaveSettings() {
-    DataFile f = OpenDataFile(SettingsPath());
+    DataFile f = OpenDataFileOrExit(SettingsPath());
     f.write(0, app().Settings.toBytes());
 }
 

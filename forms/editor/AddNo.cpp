@@ -374,10 +374,10 @@ bool AddNo::Savit() {
     const int group = a.Settings.columnGroup(column_);
     const ContactVersion edited = EditedVersion(loaded_, record_, shown_, fields());
     const EditorSave saved = SaveEditorContent(group, slot, loaded_, edited);
-    if (saved.failure || saved.noRoom) {
+    if (!saved.written || saved.noRoom) {
         PlayAlertSound();
-        services().dialogs->message(saved.failure ? SaveFailureText(*saved.failure)
-                                                  : SecondVersionText(saved),
+        services().dialogs->message(!saved.written ? SaveFailureText(saved.written.error())
+                                                   : SecondVersionText(saved),
                                     a.AppTitle, MessageIcon::Exclamation);
         return false;
     }

@@ -230,7 +230,7 @@ TEST_F(BoardTest, HeadOntoTheTrashEmptiesThatGroupOnly) {
     put(10, 0, SampleContact("Ten", "1", ""));
     notes(12, 7, kNotes);
     {
-        DataFile f = OpenDataFile(GroupNamesPath(app().DataFolder));
+        DataFile f = OpenDataFileOrExit(GroupNamesPath(app().DataFolder));
         GroupNameRecord named = BlankGroupName();
         named.Name = MakeField("Friends");
         named.Bold = 1;
@@ -341,13 +341,13 @@ TEST_F(BoardTest, TheBoardFollowsWhatAnotherCopyWritesToItsFiles) {
     // group 1 and names group 2 (in column 3).
     ContactRecord theirs = SampleContact("From elsewhere", "0123", "");
     {
-        DataFile f = OpenDataFile(data("Group1.dat"));
+        DataFile f = OpenDataFileOrExit(data("Group1.dat"));
         f.write(6 * ContactRecord::kSize, theirs.toBytes());
     }
     GroupNameRecord named = BlankGroupName();
     named.Name = MakeField("Renamed there");
     {
-        DataFile f = OpenDataFile(data("Groupnames.dat"));
+        DataFile f = OpenDataFileOrExit(data("Groupnames.dat"));
         f.write(2 * GroupNameRecord::kSize, named.toBytes());
     }
     EXPECT_TRUE(

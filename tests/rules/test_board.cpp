@@ -247,8 +247,9 @@ TEST_F(BoardTest, AShownGroupWhoseFileCannotBeOpenedDoesNotEndEveryStart) {
         EXPECT_EQ(saved.columnGroup(c.column), c.instead) << c.what;
         ASSERT_EQ(platform.dialogs.messages.size(), 1u) << c.what;
         const QString path = data(QStringLiteral("Group%1.dat").arg(group));
-        EXPECT_EQ(platform.dialogs.messages[0].text,
-                  UnopenableColumnText(c.column, group, path, c.err, c.instead))
+        EXPECT_EQ(
+            platform.dialogs.messages[0].text,
+            UnopenableColumnText(c.column, group, FileError::FromErrno(path, c.err), c.instead))
             << c.what;
         EXPECT_EQ(platform.sound.alerts, 1) << c.what;
         // Nothing at the blocked name was changed.
@@ -260,7 +261,7 @@ TEST_F(BoardTest, AShownGroupWhoseFileCannotBeOpenedDoesNotEndEveryStart) {
 }
 
 TEST(BoardRules, TheMessageForAColumnMovedOffItsGroup) {
-    EXPECT_EQ(UnopenableColumnText(3, 41, "/data/Group41.dat", EACCES, 2),
+    EXPECT_EQ(UnopenableColumnText(3, 41, FileError::FromErrno("/data/Group41.dat", EACCES), 2),
               "Group 42 cannot be shown: its data file cannot be opened.   \r\n\r\n"
               "/data/Group41.dat:   \r\nPermission denied.   \r\n\r\n"
               "Column 3 shows group 3 instead.   ");

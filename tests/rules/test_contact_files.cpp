@@ -121,7 +121,7 @@ TEST_F(ContactFilesTest, EmptyingAGroupTouchesOnlyItsOwnFiles) {
     for (const QString& n : group1 + others)
         if (!FileExists(data(n))) WriteBytes(data(n), "x");
     {
-        DataFile f = OpenDataFile(GroupNamesPath(app().DataFolder));
+        DataFile f = OpenDataFileOrExit(GroupNamesPath(app().DataFolder));
         GroupNameRecord named = BlankGroupName();
         named.Name = MakeField("Friends");
         f.write(68, named.toBytes());

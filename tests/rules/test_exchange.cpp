@@ -80,9 +80,10 @@ std::map<QString, QByteArray> Snapshot(const QString& folder) {
 }
 
 CardContact FromText(const QByteArray& text) {
-    QString error;
-    const QList<VCard> cards = ReadVCards(text, &error);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const Result<QList<VCard>> read = ReadVCards(text);
+    EXPECT_TRUE(read) << read.error().reason.toStdString();
+    if (!read) return {};
+    const QList<VCard>& cards = *read;
     EXPECT_EQ(cards.size(), 1);
     if (cards.size() != 1) return {};
     EXPECT_TRUE(cards[0].error.isEmpty()) << cards[0].error.toStdString();
@@ -778,8 +779,9 @@ TEST_F(ExchangeTest, ExportReadsTheFilesAsTheyAreAndSaysWhatItCannotCarry) {
     EXPECT_TRUE(r.errors[1].contains("group 10, slot 6")) << r.errors[1].toStdString();
     EXPECT_TRUE(r.errors[1].contains("its notes are 9 MB")) << r.errors[1].toStdString();
     EXPECT_EQ(Snapshot(folder()), before);
-    QString error;
-    const QList<VCard> cards = ReadVCards(ReadBytes(vcf()), &error);
+    const Result<QList<VCard>> read = ReadVCards(ReadBytes(vcf()));
+    ASSERT_TRUE(read);
+    const QList<VCard>& cards = *read;
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(ContactFromCard(cards[0]).name, "Tab\tandbell");
     EXPECT_TRUE(ContactFromCard(cards[1]).notes.isEmpty());
@@ -987,9 +989,9 @@ TEST_F(ExchangeTest, TheDataFolderIsTheOneTheProgramWouldShowAndDialIniStaysAsIt
             WriteBytes(privateFolder + "Dial.ini", offScreen.toBytes());
         }
         if (c.movePending) WriteBytes(privateFolder + "Groupmove.dat", "");
-        QString why;
-        const std::optional<QString> got = FindExchangeDataFolder(&why);
-        EXPECT_EQ(got, c.folder);
+        const Result<QString> got = FindExchangeDataFolder();
+        EXPECT_EQ(got ? std::optional<QString>(*got) : std::nullopt, c.folder);
+        const QString why = got ? QString() : got.error().reason;
         EXPECT_TRUE(why.contains(c.why)) << why.toStdString();
         if (c.location)
             EXPECT_EQ(ReadBytes(privateFolder + "Dial.ini"), offScreen.toBytes());

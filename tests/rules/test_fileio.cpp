@@ -14,7 +14,7 @@ using FileIOTest = DataTest;
 TEST_F(FileIOTest, OpensAMissingFileByCreatingItEmpty) {
     const QString p = data("new.dat");
     {
-        DataFile f = OpenDataFile(p);
+        DataFile f = OpenDataFileOrExit(p);
         EXPECT_EQ(f.size(), 0);
         f.write(10, "xy");
     }
@@ -24,7 +24,7 @@ TEST_F(FileIOTest, OpensAMissingFileByCreatingItEmpty) {
 
 TEST_F(FileIOTest, ReadsShortAtTheEndOfTheFile) {
     WriteBytes(data("f"), "abcdef");
-    DataFile f = OpenDataFile(data("f"));
+    DataFile f = OpenDataFileOrExit(data("f"));
     EXPECT_EQ(f.read(4, 10), QByteArray("ef"));
     EXPECT_EQ(f.read(10, 10), QByteArray());
 }
@@ -34,7 +34,7 @@ TEST_F(FileIOTest, MakesAReadOnlyFileWritable) {
     WriteBytes(p, "abc");
     ::chmod(QFile::encodeName(p).constData(), 0444);
     {
-        DataFile f = OpenDataFile(p);
+        DataFile f = OpenDataFileOrExit(p);
         f.write(0, "X");
     }
     EXPECT_EQ(FileMode(p) & 0200, 0200);
@@ -45,7 +45,7 @@ TEST_F(FileIOTest, AccessFailureShowsTheMessageAndEndsTheProgram) {
     // A folder where the file should be: no program may open it as a file.
     QDir().mkpath(data("Group0.dat"));
     app().AppTitle = QStringLiteral(" Tarnwick Contacts");
-    EXPECT_THROW(OpenDataFile(data("Group0.dat")), ProgramEnded);
+    EXPECT_THROW(OpenDataFileOrExit(data("Group0.dat")), ProgramEnded);
     ASSERT_EQ(platform.dialogs.messages.size(), 1u);
     const ShownMessage& m = platform.dialogs.messages[0];
     // The first line as it always was, then the file and the system's reason
@@ -67,11 +67,13 @@ TEST_F(FileIOTest, UnreadableFileAndUnwritableFolderAreAccessFailures) {
     for (const QString& p : {unreadable, inClosed}) {
         const int code = RunUnprivileged([&p] {
             try {
-                OpenDataFile(p);
+                OpenDataFileOrExit(p);
                 return 1;
             } catch (const ProgramEnded&) {
                 auto* d = static_cast<TestDialogs*>(services().dialogs);
-                return d->messages.size() == 1 && d->messages[0].text == OpenFailureText(p, EACCES)
+                return d->messages.size() == 1 &&
+                               d->messages[0].text ==
+                                   OpenFailureText(FileError::FromErrno(p, EACCES))
                            ? 0
                            : 2;
             }
@@ -85,7 +87,7 @@ TEST_F(FileIOTest, UnreadableFileAndUnwritableFolderAreAccessFailures) {
 
 TEST_F(FileIOTest, OtherOpenFailuresAreReportedAndEndTheProgram) {
     // A missing folder on the way.
-    EXPECT_THROW(OpenDataFile(root + "nowhere/x.dat"), ProgramEnded);
+    EXPECT_THROW(OpenDataFileOrExit(root + "nowhere/x.dat"), ProgramEnded);
     ASSERT_EQ(platform.dialogs.messages.size(), 1u);
     EXPECT_TRUE(platform.dialogs.messages[0].text.contains("nowhere/x.dat"));
 }

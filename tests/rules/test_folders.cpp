@@ -147,9 +147,9 @@ TEST_F(FoldersTest, FilesMadeInASharedFolderStayWritableByTheWholeGroup) {
     QDir().mkpath(shared);
     ::chmod(QFile::encodeName(shared).constData(), 02770);
     const mode_t old = ::umask(077);
-    { OpenDataFile(shared + "Group0.dat"); }
-    EXPECT_EQ(ReplaceFile(shared + "Group0.3", "notes"), 0);
-    { OpenDataFile(data("Group0.dat")); }
+    { OpenDataFileOrExit(shared + "Group0.dat"); }
+    EXPECT_TRUE(ReplaceFile(shared + "Group0.3", "notes").has_value());
+    { OpenDataFileOrExit(data("Group0.dat")); }
     ::umask(old);
     EXPECT_EQ(FileMode(shared + "Group0.dat"), 0660);
     EXPECT_EQ(FileMode(shared + "Group0.3"), 0660);

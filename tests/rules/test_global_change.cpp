@@ -413,7 +413,7 @@ TEST_F(GlobalChangeTest, ARecordWrittenMeanwhileByAnotherCopyIsKept) {
         return r;
     }();
     {
-        DataFile opened = OpenDataFile(GroupFilePath(folder(), 1));
+        DataFile opened = OpenDataFileOrExit(GroupFilePath(folder(), 1));
         EXPECT_EQ(ChangeNumberEverywhere("1", "2"), 2 * 60 - 2);
         opened.writeRecord(5, late.toBytes(), BlankContact().toBytes());
     }

@@ -329,7 +329,7 @@ TEST_F(SearchTest, AGroupFileThatCannotBeOpenedIsPassedOverAndNeverSaved) {
             check(app().Settings.Column3Group == 40, 3);
             SearchStep step = search.SearchNames("match");
             check(step.outcome == SearchStep::Skipped && step.group == 41, 4);
-            check(step.path == locked41 && step.error == EACCES, 5);
+            check(step.failure.path == locked41 && step.failure.code == EACCES, 5);
             // Column 3 still on the group of the last match, on disk too.
             check(app().Settings.Column3Group == 40 && savedColumn3() == 40, 6);
             check(board().slot(3, 1).caption == Hit(40, 1), 7);
@@ -349,7 +349,7 @@ TEST_F(SearchTest, AGroupFileThatCannotBeOpenedIsPassedOverAndNeverSaved) {
             search.OpenSearch();
             step = search.SearchNames("match");
             check(step.outcome == SearchStep::Skipped && step.group == 20, 13);
-            check(step.path == shown20 && step.error == EISDIR, 14);
+            check(step.failure.path == shown20 && step.failure.code == EISDIR, 14);
             check(state().Phase == 3 && savedColumn3() == 30, 15);
         } catch (const ProgramEnded&) {
             for (const ShownMessage& m : static_cast<TestDialogs*>(services().dialogs)->messages)
@@ -365,8 +365,7 @@ TEST_F(SearchTest, AGroupFileThatCannotBeOpenedIsPassedOverAndNeverSaved) {
 TEST(NameSearchRules, TheMessageForAGroupPassedOver) {
     SearchStep step{SearchStep::Skipped};
     step.group = 41;
-    step.path = QStringLiteral("/data/Group41.dat");
-    step.error = EACCES;
+    step.failure = FileError::FromErrno(QStringLiteral("/data/Group41.dat"), EACCES);
     EXPECT_EQ(SkippedGroupText(step),
               "Group 42 cannot be searched: its data file cannot be opened.   \r\n\r\n"
               "/data/Group41.dat:   \r\nPermission denied.   ");

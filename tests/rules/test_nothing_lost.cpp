@@ -156,10 +156,10 @@ TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotes
             SaveEditorContent(1, 4, c.stored,
                               EditedVersion(c.stored, c.stored.record, shown,
                                             {"Mine", "999", "", Palette[1], QString(100, 'n')}));
-        ASSERT_TRUE(save.failure.has_value());
-        EXPECT_EQ(save.failure->path, NotesFilePath(folder(), 1, 4));
-        EXPECT_EQ(save.failure->error, EFBIG);
-        EXPECT_TRUE(SaveFailureText(*save.failure).contains(NotesFilePath(folder(), 1, 4)));
+        ASSERT_FALSE(save.written.has_value());
+        EXPECT_EQ(save.written.error().path, NotesFilePath(folder(), 1, 4));
+        EXPECT_EQ(save.written.error().code, EFBIG);
+        EXPECT_TRUE(SaveFailureText(save.written.error()).contains(NotesFilePath(folder(), 1, 4)));
     }
     EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Theirs");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "their notes");
@@ -169,7 +169,7 @@ TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotes
     const EditorSave save = SaveEditorContent(
         1, 4, c.stored,
         EditedVersion(c.stored, c.stored.record, shown, {"Mine", "999", "", Palette[1], "mine"}));
-    EXPECT_FALSE(save.failure.has_value());
+    EXPECT_TRUE(save.written.has_value());
     EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Mine");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "mine");
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
@@ -286,7 +286,7 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfASaveOrAnImportLeavesNoContactWithoutIt
             SaveEditorContent(1, 4, c.stored,
                               EditedVersion(c.stored, c.stored.record, shown,
                                             {"Ann B", "", "", Palette[3], "Ann's new notes"}));
-        ASSERT_FALSE(s.failure.has_value());
+        ASSERT_TRUE(s.written.has_value());
     };
     const auto import = [this] {
         ASSERT_EQ(ImportVCards(folder(), folder() + "../cards.vcf", 1).done, 3);
@@ -343,7 +343,7 @@ TEST_F(NothingLostTest, ASecondVersionWithNoEmptySlotInTheWholeBookIsNotDroppedB
         1, 4, c.stored,
         EditedVersion(c.stored, c.stored.record, shown, {"Someone", "", "", Palette[3], "mine"}));
     EXPECT_TRUE(s.noRoom);
-    EXPECT_FALSE(s.failure.has_value());
+    EXPECT_TRUE(s.written.has_value());
     EXPECT_TRUE(SecondVersionText(s).contains("not saved"));
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "theirs");
     for (int g = 0; g < kGroupCount; ++g) EXPECT_EQ(ReadBytes(GroupFilePath(folder(), g)), full);
@@ -413,7 +413,7 @@ TEST_F(NothingLostTest, LinksAtADataFilesNameAreNeverFollowed) {
         const QString link = data(QString::fromLatin1(c.name));
         QFile::remove(link);
         ASSERT_TRUE(QFile::link(c.target, link));
-        EXPECT_THROW(OpenDataFile(link), ProgramEnded) << c.name;
+        EXPECT_THROW(OpenDataFileOrExit(link), ProgramEnded) << c.name;
         ASSERT_FALSE(platform.dialogs.messages.empty());
         EXPECT_TRUE(platform.dialogs.messages.back().text.contains(link)) << c.name;
         QFile::remove(link);
@@ -479,10 +479,10 @@ TEST_F(NothingLostTest, TwoWritersOfOneNotesFileNeverMixTheirBytes) {
     a.write(mine.constData(), mine.size() / 2);
     b.write(theirs.constData(), theirs.size() / 2);
     a.write(mine.constData() + mine.size() / 2, mine.size() - mine.size() / 2);
-    EXPECT_EQ(a.commit(), 0);
+    EXPECT_TRUE(a.commit().has_value());
     EXPECT_EQ(ReadBytes(path), mine);
     b.write(theirs.constData() + theirs.size() / 2, theirs.size() - theirs.size() / 2);
-    EXPECT_EQ(b.commit(), 0);
+    EXPECT_TRUE(b.commit().has_value());
     EXPECT_EQ(ReadBytes(path), theirs);
     EXPECT_TRUE(hiddenFiles().isEmpty());
 }

@@ -108,9 +108,9 @@ TEST(VCardWriter, WhatIsWrittenReadsBackAsItWas) {
     for (int i = 0; i < 300; ++i)
         card.properties << Prop(i % 3 == 0 ? QStringLiteral("entry%1").arg(i % 25 + 1) : "",
                                 i % 2 ? "NOTE" : "FN", AwkwardText(rng, int(rng.bounded(0, 200))));
-    QString error;
-    const QList<VCard> cards = ReadVCards(WriteVCard(card), &error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const Result<QList<VCard>> read = ReadVCards(WriteVCard(card));
+    ASSERT_TRUE(read) << read.error().reason.toStdString();
+    const QList<VCard>& cards = *read;
     ASSERT_EQ(cards.size(), 1);
     ASSERT_TRUE(cards[0].error.isEmpty()) << cards[0].error.toStdString();
     ASSERT_EQ(cards[0].properties.size(), card.properties.size() + 1);
@@ -258,9 +258,9 @@ TEST(VCardReader, TakesTheLineFormsAddressBooksWrite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        const QList<VCard> cards = ReadVCards(c.text, &error);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const Result<QList<VCard>> read = ReadVCards(c.text);
+        ASSERT_TRUE(read) << read.error().reason.toStdString();
+        const QList<VCard>& cards = *read;
         ASSERT_EQ(cards.size(), 1);
         ASSERT_TRUE(cards[0].error.isEmpty()) << cards[0].error.toStdString();
         ASSERT_EQ(cards[0].properties.size(), 1);
@@ -309,9 +309,9 @@ TEST(VCardReader, RefusesInputThatHoldsNoVCard) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        EXPECT_TRUE(ReadVCards(c.text, &error).isEmpty());
-        EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+        const Result<QList<VCard>> read = ReadVCards(c.text);
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().reason.contains(c.why)) << read.error().reason.toStdString();
     }
 }
 
@@ -334,9 +334,9 @@ TEST(VCardReader, MalformedCardsAreSaidCardByCardAndTheRestRead) {
     const QByteArray good = "BEGIN:VCARD\nFN:Good\nEND:VCARD\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        const QList<VCard> cards = ReadVCards("\n" + c.card + good, &error);
-        EXPECT_TRUE(error.isEmpty());
+        const Result<QList<VCard>> read = ReadVCards("\n" + c.card + good);
+        ASSERT_TRUE(read);
+        const QList<VCard>& cards = *read;
         ASSERT_EQ(cards.size(), 2);
         EXPECT_EQ(cards[0].line, 2);
         EXPECT_TRUE(cards[0].error.contains(c.why)) << cards[0].error.toStdString();
@@ -347,14 +347,16 @@ TEST(VCardReader, MalformedCardsAreSaidCardByCardAndTheRestRead) {
 
     // A card the file ends in; a card within a card (2.1 AGENT) left out
     // with its property.
-    QString error;
-    QList<VCard> cards = ReadVCards(good + "BEGIN:VCARD\nFN:Cut off\n", &error);
+    Result<QList<VCard>> read = ReadVCards(good + "BEGIN:VCARD\nFN:Cut off\n");
+    ASSERT_TRUE(read);
+    QList<VCard> cards = *read;
     ASSERT_EQ(cards.size(), 2);
     EXPECT_TRUE(cards[1].error.contains("ends before")) << cards[1].error.toStdString();
-    cards = ReadVCards("BEGIN:VCARD\nVERSION:2.1\nFN:Boss\nAGENT:\nBEGIN:VCARD\nVERSION:2.1\n"
-                       "FN:Assistant\nEND:VCARD\nTEL:1\nEND:VCARD\n" +
-                           good,
-                       &error);
+    read = ReadVCards("BEGIN:VCARD\nVERSION:2.1\nFN:Boss\nAGENT:\nBEGIN:VCARD\nVERSION:2.1\n"
+                      "FN:Assistant\nEND:VCARD\nTEL:1\nEND:VCARD\n" +
+                      good);
+    ASSERT_TRUE(read);
+    cards = *read;
     ASSERT_EQ(cards.size(), 2);
     EXPECT_TRUE(cards[0].error.isEmpty()) << cards[0].error.toStdString();
     QStringList names;
