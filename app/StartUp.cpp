@@ -49,15 +49,15 @@ std::unique_ptr<Edit> Main() {
     ResolveFolders();
     // Links in its "ports" folder may name the device of a COM number.
     if (SerialPort* serial = services().serial) serial->setPrivateDataFolder(a.PrivateDataFolder);
-    if (!VersionGateAllowsStart()) EndProgram(0);
-    const bool firstStart = LoadSettings().firstStart;
+    if (!VersionGateAllowsStartOrExit()) EndProgram(0);
+    const bool firstStart = LoadSettingsOrExit().firstStart;
 
     a.IsAdministrator = AdministratorProbe();
     if (SharedDataFolderMissing())
         services().dialogs->message(SharedDataMissingText(), a.AppTitle, MessageIcon::Exclamation);
     if (!a.IsAdministrator) {
         a.Settings.DataLocation = 0;
-        SaveSettings();
+        SaveSettingsOrExit();
     }
 
     a.ContactClip.Name = BlankField();
@@ -78,7 +78,7 @@ std::unique_ptr<Edit> Main() {
     window->move(firstStart ? centre()
                             : QPoint(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop)));
     window->Form_Load();
-    SelectDataFolder();
+    SelectDataFolderOrExit();
 
     a.CaptionHeight = screen.captionHeightTwips();
 

@@ -1,6 +1,6 @@
 // The board's hot paths: the hover display of a slot with a large notes file
 // (read up to what the pane shows every time the mouse enters the slot), and
-// LoadBoard.
+// LoadBoardOrExit.
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "rules/BoardActions.h"
@@ -31,14 +31,14 @@ struct Data {
         a.Settings.Column1Group = 0;
         a.Settings.Column2Group = 1;
         a.Settings.Column3Group = 2;
-        LoadBoard();
+        LoadBoardOrExit();
         for (int g = 0; g < 3; ++g) {
             for (int s = 0; s < kSlotsPerGroup; ++s) {
                 ContactRecord r = BlankContact();
                 r.Name = MakeField(QStringLiteral("Contact %1.%2").arg(g).arg(s));
                 r.Number = MakeField(QStringLiteral("555 %1").arg(s));
                 r.Email = MakeField(QStringLiteral("c%1@example.org").arg(s));
-                WriteContact(app().DataFolder, g, s, r);
+                WriteContactOrExit(app().DataFolder, g, s, r);
             }
         }
         QByteArray notes;
@@ -49,7 +49,7 @@ struct Data {
         f.write(notes);
         shownNotes = NotesFromFile(notes.left(kNotesPreviewBytes)).size();
         f.close();
-        LoadBoard();
+        LoadBoardOrExit();
     }
     ~Data() {
         ResetBoard();
@@ -73,7 +73,7 @@ BENCHMARK(BM_HoverSlot)->Arg(64 << 10)->Arg(100 << 20);
 
 void BM_LoadBoard(benchmark::State& state) {
     Data d;
-    for (auto _ : state) LoadBoard();
+    for (auto _ : state) LoadBoardOrExit();
 }
 BENCHMARK(BM_LoadBoard);
 

@@ -64,7 +64,7 @@ struct Folder {
         const QByteArray notes = "First line of notes, caf\xe9\r\nSecond line \x80 5\r\n";
         for (int g = 0; g < kGroupCount; ++g)
             for (int s = 0; s < kSlotsPerGroup; ++s) {
-                WriteContact(data, g, s, Contact(g, s));
+                WriteContactOrExit(data, g, s, Contact(g, s));
                 WriteAll(NotesFilePath(data, g, s), notes);
             }
         for (const QString& n : QDir(data).entryList(QDir::Files)) original[n] = ReadAll(data + n);

@@ -65,8 +65,8 @@ struct Data {
             f.open(QIODevice::WriteOnly);
             f.write(all);
         }
-        SaveSettings();
-        LoadBoard();
+        SaveSettingsOrExit();
+        LoadBoardOrExit();
     }
     ~Data() {
         ResetBoard();

@@ -31,8 +31,8 @@ bool HoverBoardSlot(int column, int index) {
     // An empty slot has no notes, whatever file an earlier contact left.
     b.CNote = s.caption.isEmpty()
                   ? QString()
-                  : NotesFromFile(ReadNotesStart(NotesFilePath(app().DataFolder, group, index),
-                                                 kNotesPreviewBytes));
+                  : NotesFromFile(ReadNotesStartOrExit(
+                        NotesFilePath(app().DataFolder, group, index), kNotesPreviewBytes));
     b.EmailButtonVisible = !b.CEmail.isEmpty();
     b.DialButtonVisible = !b.CPhone.isEmpty();
     b.notifyDetails();
@@ -48,12 +48,12 @@ bool MoveIt() {
     const int gs = set.columnGroup(d.Source);
     const int gt = set.columnGroup(d.TargetColumn);
     if (gs == gt && d.SourceSlot == d.TargetSlot) return false;
-    if (!FieldText(ReadContact(a.DataFolder, gt, d.TargetSlot).Name).isEmpty()) {
+    if (!FieldText(ReadContactOrExit(a.DataFolder, gt, d.TargetSlot).Name).isEmpty()) {
         PlayAlertSound();
-        LoadBoard();
+        LoadBoardOrExit();
         return false;
     }
-    CopyContactFiles(a.DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
+    CopyContactFilesOrExit(a.DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
 
     ClearHover();
     b.HoverMark.Kind = 0;
@@ -76,7 +76,7 @@ void ShowInEveryColumn(int group, int slot, const SlotLabel& label) {
 
 bool BoardShowsFiles() {
     const Board& b = board();
-    const ShownFiles files = ReadShownFiles();
+    const ShownFiles files = ReadShownFilesOrExit();
     for (int c = 1; c <= kColumns; ++c) {
         const HeadLabel& h = b.heads[size_t(c - 1)];
         const HeadLabel& f = files.heads[size_t(c - 1)];
@@ -106,7 +106,7 @@ void TrashDrop() {
     if (source >= 1 && source <= kColumns) {
         const int slot = b.DragState.SourceSlot;
         const int group = a.Settings.columnGroup(source);
-        WriteContact(a.DataFolder, group, slot, BlankContact());
+        WriteContactOrExit(a.DataFolder, group, slot, BlankContact());
         ClearHover();
         b.HoverMark.Kind = 0;
         ShowInEveryColumn(group, slot, SlotLabel{});
@@ -117,16 +117,16 @@ void TrashDrop() {
         HeadLabel& h = b.head(column);
         h = {QStringLiteral("Untitled Group"), kWhite, false, false};
         b.notifyHead(column);
-        EmptyGroup(a.DataFolder, a.Settings.columnGroup(column));
-        LoadBoard();
+        EmptyGroupOrExit(a.DataFolder, a.Settings.columnGroup(column));
+        LoadBoardOrExit();
     }
 }
 
 void SwapColumns(int column, int other) {
     SettingsRecord& s = app().Settings;
     std::swap(s.columnGroup(column), s.columnGroup(other));
-    SaveSettings();
-    LoadBoard();
+    SaveSettingsOrExit();
+    LoadBoardOrExit();
 }
 
 } // namespace tw

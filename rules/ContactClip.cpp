@@ -9,7 +9,7 @@ bool ClipIsEmpty(const ContactClipRecord& clip) {
 }
 
 ContactClipRecord ClipOfContact(int group, int slot) {
-    const ContactRecord r = ReadContact(app().DataFolder, group, slot);
+    const ContactRecord r = ReadContactOrExit(app().DataFolder, group, slot);
     return {r.Color, r.Name, r.Number, r.Email};
 }
 

@@ -28,8 +28,8 @@ int ShowNameShift(int index) {
 EditorContent LoadEditorContent(int group, int slot) {
     EditorContent c;
     const QString& folder = app().DataFolder;
-    QByteArray notes = ReadNotes(NotesFilePath(folder, group, slot));
-    c.stored.record = ReadContact(folder, group, slot);
+    QByteArray notes = ReadNotesOrExit(NotesFilePath(folder, group, slot));
+    c.stored.record = ReadContactOrExit(folder, group, slot);
     if (IsEmptyContact(c.stored.record)) notes.clear();
     c.stored.notes = notes;
     c.notes = NotesFromFile(notes);
@@ -61,7 +61,7 @@ namespace {
 
 // The first empty slot of group g's file other than `except`, or -1.
 int EmptySlotIn(const QString& folder, int group, int except) {
-    const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecords(folder, group);
+    const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecordsOrExit(folder, group);
     for (int s = 0; s < kSlotsPerGroup; ++s)
         if (s != except && IsEmptyContact(records[size_t(s)])) return s;
     return -1;
@@ -73,7 +73,7 @@ EditorSave SaveEditorContent(int group, int slot, const ContactVersion& loaded,
                              const ContactVersion& edited) {
     EditorSave out;
     const QString& folder = app().DataFolder;
-    const StoredContact disk = ReadStoredContact(folder, group, slot, kMaxEditorNotesBytes);
+    const StoredContact disk = ReadStoredContactOrExit(folder, group, slot, kMaxEditorNotesBytes);
     const ContactMerge m = MergeContact(loaded, edited, disk.version);
     out.saved = m.merged;
     out.conflicts = m.conflicts;

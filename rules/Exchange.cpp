@@ -519,18 +519,18 @@ ExchangeResult ExportVCards(const QString& folder, const QString& path) {
             << QStringLiteral("%1 lies in the data folder; export to a file elsewhere").arg(path);
         return r;
     }
-    const std::vector<GroupNameRecord> names = ReadStoredGroupNames(folder);
+    const std::vector<GroupNameRecord> names = ReadStoredGroupNamesOrExit(folder);
     QByteArray out;
     int groups = 0;
     for (int g = 0; g < kGroupCount; ++g) {
-        const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecords(folder, g);
+        const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecordsOrExit(folder, g);
         bool any = false;
         for (int s = 0; s < kSlotsPerGroup; ++s) {
             const ContactRecord& record = records[size_t(s)];
             if (FieldText(record.Name).isEmpty()) continue;
             QStringList warnings;
             const StoredNotes notes =
-                ReadStoredNotes(NotesFilePath(folder, g, s), kMaxEditorNotesBytes);
+                ReadStoredNotesOrExit(NotesFilePath(folder, g, s), kMaxEditorNotesBytes);
             if (!notes.whole)
                 warnings << QStringLiteral("its notes are %1 MB, more than the %2 MB a card "
                                            "takes: they are left out")
@@ -569,7 +569,7 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
         return r;
     }
     VCardReader reader(*file);
-    const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecords(folder, group);
+    const std::array<ContactRecord, kSlotsPerGroup> records = ReadGroupRecordsOrExit(folder, group);
     std::array<bool, kSlotsPerGroup> empty{};
     std::array<bool, kSlotsPerGroup> claimed{};
     int emptyCount = 0;
@@ -634,7 +634,7 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
     for (const auto& [slot, c] : plan) {
         // Another copy of the program may have filled the slot since it was
         // read: a contact is never overwritten.
-        if (!FieldText(ReadGroupRecord(folder, group, slot).Name).isEmpty()) {
+        if (!FieldText(ReadGroupRecordOrExit(folder, group, slot).Name).isEmpty()) {
             ++r.notFitted;
             r.errors << QStringLiteral("slot %1 was filled by another copy of the program while "
                                        "the file was read: %2 is not imported")
@@ -683,7 +683,7 @@ ExchangeResult ImportVCards(const QString& folder, const QString& path, int grou
 Result<QString> FindExchangeDataFolder() {
     AppState& a = app();
     ResolveFolders();
-    a.Settings = PeekSettings();
+    a.Settings = PeekSettingsOrExit();
     a.IsAdministrator = AdministratorProbe();
     if (!a.IsAdministrator) a.Settings.DataLocation = 0;
     if (SharedDataFolderMissing())

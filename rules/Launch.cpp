@@ -43,7 +43,7 @@ void LaunchUrl(const QString& url) {
         return;
     }
     const AppState& a = app();
-    WriteHandOverFile(a.PrivateDataFolder, EncodeCp1252(url));
+    WriteHandOverFileOrExit(a.PrivateDataFolder, EncodeCp1252(url));
     // Beside the program, or among the installed helper programs. Paths have
     // no short form here: the launcher's path goes as it is, as the program
     // to start, never through a shell.

@@ -105,8 +105,8 @@ SearchStep NameSearch::SearchNames(const QString& typed) {
                 f.NextSlot = 0;
                 return *skip;
             }
-            const int s =
-                FindNameInGroupFile(a.DataFolder, a.Settings.columnGroup(c), f.NextSlot, matches);
+            const int s = FindNameInGroupFileOrExit(a.DataFolder, a.Settings.columnGroup(c),
+                                                    f.NextSlot, matches);
             if (s >= 0) {
                 ContinueAfterMatch(f, c, s);
                 return {SearchStep::Found, c, s};
@@ -127,9 +127,9 @@ SearchStep NameSearch::SearchNames(const QString& typed) {
             return *skip;
         }
         a.Settings.Column3Group = int16_t(k);
-        SaveSettings();
-        LoadBoard();
-        const int s = FindNameInGroupFile(a.DataFolder, k, f.NextSlot, matches);
+        SaveSettingsOrExit();
+        LoadBoardOrExit();
+        const int s = FindNameInGroupFileOrExit(a.DataFolder, k, f.NextSlot, matches);
         if (s >= 0) {
             ContinueAfterGroupMatch(f, k, s);
             return {SearchStep::Found, kColumns, s};
@@ -149,8 +149,8 @@ QString SkippedGroupText(const SearchStep& step) {
 void NameSearch::showSavedGroup() {
     app().Settings.Column3Group = state_.SavedGroup;
     ClearHover();
-    LoadBoard();
-    SaveSettings();
+    LoadBoardOrExit();
+    SaveSettingsOrExit();
 }
 
 void NameSearch::EndSearchRound() {

@@ -19,11 +19,11 @@ QString ChosenDataFolder() {
     return a.Settings.DataLocation == 1 ? a.CommonDataFolder : a.PrivateDataFolder;
 }
 
-void SelectDataFolder() {
+void SelectDataFolderOrExit() {
     AppState& a = app();
     a.DataFolder = ChosenDataFolder();
     RemoveStaleFreshFiles(a.DataFolder);
-    if (const std::optional<GroupMove> moved = FinishGroupMove(a.DataFolder)) {
+    if (const std::optional<GroupMove> moved = FinishGroupMoveOrExit(a.DataFolder)) {
         // The columns follow the group to its new number, as the picker
         // would have done.
         bool changed = false;
@@ -32,12 +32,12 @@ void SelectDataFolder() {
             a.Settings.columnGroup(c) = int16_t(moved->to);
             changed = true;
         }
-        if (changed) SaveSettings();
+        if (changed) SaveSettingsOrExit();
     }
-    MoveColumnsOffUnopenableGroups();
+    MoveColumnsOffUnopenableGroupsOrExit();
     board().HoverMark.Kind = 0;
     board().HoverMark.SavedColor = kWhite;
-    LoadBoard();
+    LoadBoardOrExit();
 }
 
 QString UnopenableColumnText(int column, int group, const FileError& failure, int instead) {
@@ -47,7 +47,7 @@ QString UnopenableColumnText(int column, int group, const FileError& failure, in
              QString::number(instead + 1));
 }
 
-void MoveColumnsOffUnopenableGroups() {
+void MoveColumnsOffUnopenableGroupsOrExit() {
     AppState& a = app();
     const auto groupOpens = [&a](int group) {
         return CanOpenDataFile(GroupFilePath(a.DataFolder, group)).has_value();
@@ -69,7 +69,7 @@ void MoveColumnsOffUnopenableGroups() {
         services().dialogs->message(UnopenableColumnText(c, g, opens.error(), instead), a.AppTitle,
                                     MessageIcon::Exclamation);
     }
-    if (changed) SaveSettings();
+    if (changed) SaveSettingsOrExit();
 }
 
 namespace {
@@ -94,14 +94,14 @@ SlotLabel SlotFor(const ContactRecord& r) {
 
 } // namespace
 
-ShownFiles ReadShownFiles() {
+ShownFiles ReadShownFilesOrExit() {
     const AppState& a = app();
     ShownFiles shown;
     const QString names = GroupNamesPath(a.DataFolder);
     for (int c = 1; c <= kColumns; ++c) {
         const int g = a.Settings.columnGroup(c);
         shown.heads[size_t(c - 1)] =
-            HeadFor(FileExists(names) ? ReadGroupName(a.DataFolder, g) : BlankGroupName());
+            HeadFor(FileExists(names) ? ReadGroupNameOrExit(a.DataFolder, g) : BlankGroupName());
         const QString path = GroupFilePath(a.DataFolder, g);
         QByteArray all;
         if (FileExists(path)) {
@@ -115,14 +115,14 @@ ShownFiles ReadShownFiles() {
     return shown;
 }
 
-void LoadBoard() {
+void LoadBoardOrExit() {
     AppState& a = app();
     Board& b = board();
     ClearHover();
 
     const std::vector<GroupNameRecord> names =
-        PrepareGroupNames(a.DataFolder, {a.Settings.columnGroup(1), a.Settings.columnGroup(2),
-                                         a.Settings.columnGroup(3)});
+        PrepareGroupNamesOrExit(a.DataFolder, {a.Settings.columnGroup(1), a.Settings.columnGroup(2),
+                                               a.Settings.columnGroup(3)});
     for (int c = 1; c <= kColumns; ++c) b.head(c) = HeadFor(names[size_t(c - 1)]);
     for (int c = 1; c <= kColumns; ++c) b.notifyHead(c);
 

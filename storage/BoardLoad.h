@@ -13,17 +13,17 @@ namespace tw {
 QString ChosenDataFolder();
 // Sets DataFolder from the data-location setting, clears the highlight and
 // loads the board.
-void SelectDataFolder();
+void SelectDataFolderOrExit();
 // A column whose group file exists but cannot be opened would end the
 // program each time the board loads, at every start: the column is put on
 // another group (its first-start group, else the first that opens), saved,
 // and the user told which file failed.
-void MoveColumnsOffUnopenableGroups();
+void MoveColumnsOffUnopenableGroupsOrExit();
 // The message for such a column.
 QString UnopenableColumnText(int column, int group, const FileError& failure, int instead);
 // Fills the three heads and the 90 slots from the files of DataFolder for the
 // groups of the three columns, creating missing files with blank records.
-void LoadBoard();
+void LoadBoardOrExit();
 
 // What the files say the board should show for the three displayed groups,
 // read without creating or changing any file.
@@ -31,6 +31,6 @@ struct ShownFiles {
     std::array<HeadLabel, kColumns> heads;
     std::array<std::array<SlotLabel, kSlotsPerGroup>, kColumns> slotLabels;
 };
-ShownFiles ReadShownFiles();
+ShownFiles ReadShownFilesOrExit();
 
 } // namespace tw

@@ -55,22 +55,22 @@ QString NotesFromFile(const QByteArray& bytes) {
     return t;
 }
 
-QByteArray ReadNotesStart(const QString& path, qint64 maxBytes) {
+QByteArray ReadNotesStartOrExit(const QString& path, qint64 maxBytes) {
     if (!FileExists(path)) return {};
     DataFile f = OpenDataFileOrExit(path);
     return f.read(0, maxBytes);
 }
 
-QByteArray ReadNotes(const QString& path) {
+QByteArray ReadNotesOrExit(const QString& path) {
     DataFile f = OpenDataFileOrExit(path);
     return f.readAll();
 }
 
-void ReplaceNotes(const QString& path, const QByteArray& bytes) {
+void ReplaceNotesOrExit(const QString& path, const QByteArray& bytes) {
     if (const Status s = ReplaceFile(path, bytes); !s) ExitOnDataFileFailure(s.error(), "written");
 }
 
-void CopyNotes(const QString& from, const QString& to) {
+void CopyNotesOrExit(const QString& from, const QString& to) {
     FreshFile fresh(to);
     if (const Status s = CopyInto(from, fresh); !s) ExitOnDataFileFailure(s.error(), "read");
     if (const Status s = fresh.commit(); !s) ExitOnDataFileFailure(s.error(), "written");
@@ -96,7 +96,7 @@ class OldNotes {
         if (!kept_) {
             // A file system without hard links: the old text in memory,
             // unless it is too large to hold (then the new notes stay).
-            bytes_ = ReadNotesStart(path, kMaxNotesKeptInMemory + 1);
+            bytes_ = ReadNotesStartOrExit(path, kMaxNotesKeptInMemory + 1);
             inMemory_ = bytes_.size() <= kMaxNotesKeptInMemory;
             keepNew_ = !inMemory_;
         }
@@ -176,12 +176,13 @@ Status SaveContactWithNotes(const QString& folder, int group, int slot, const Co
     return SaveContactWithNotes(folder, group, slot, record, &notes, QString());
 }
 
-StoredContact ReadStoredContact(const QString& folder, int group, int slot, qint64 maxNotesBytes) {
+StoredContact ReadStoredContactOrExit(const QString& folder, int group, int slot,
+                                      qint64 maxNotesBytes) {
     StoredContact c;
-    c.version.record = ReadContact(folder, group, slot);
+    c.version.record = ReadContactOrExit(folder, group, slot);
     if (FieldText(c.version.record.Name).isEmpty()) return c;
     const QString path = NotesFilePath(folder, group, slot);
-    c.version.notes = ReadNotesStart(path, maxNotesBytes + 1);
+    c.version.notes = ReadNotesStartOrExit(path, maxNotesBytes + 1);
     if (c.version.notes.size() > maxNotesBytes) {
         c.version.notes.truncate(maxNotesBytes);
         c.notesWhole = false;
@@ -189,40 +190,40 @@ StoredContact ReadStoredContact(const QString& folder, int group, int slot, qint
     return c;
 }
 
-ContactRecord ReadContact(const QString& folder, int group, int slot) {
+ContactRecord ReadContactOrExit(const QString& folder, int group, int slot) {
     DataFile f = OpenDataFileOrExit(GroupFilePath(folder, group));
     return ContactRecord::fromBytes(
         f.read(qint64(slot) * ContactRecord::kSize, ContactRecord::kSize), BlankContact());
 }
 
-void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r) {
+void WriteContactOrExit(const QString& folder, int group, int slot, const ContactRecord& r) {
     DataFile f = OpenDataFileOrExit(GroupFilePath(folder, group));
     f.writeRecord(slot, r.toBytes(), BlankContact().toBytes());
 }
 
-ContactRecord CopyContactFiles(const QString& folder, int fromGroup, int fromSlot, int toGroup,
-                               int toSlot) {
-    const ContactRecord r = ReadContact(folder, fromGroup, fromSlot);
+ContactRecord CopyContactFilesOrExit(const QString& folder, int fromGroup, int fromSlot,
+                                     int toGroup, int toSlot) {
+    const ContactRecord r = ReadContactOrExit(folder, fromGroup, fromSlot);
     if (fromGroup == toGroup && fromSlot == toSlot) return r;
     // The notes first: until the record is written they belong to an empty
     // slot, whose notes are never shown.
     const QString from = NotesFilePath(folder, fromGroup, fromSlot);
     const QString to = NotesFilePath(folder, toGroup, toSlot);
     if (FileExists(from))
-        CopyNotes(from, to);
+        CopyNotesOrExit(from, to);
     else
         DeleteDataFile(to);
-    WriteContact(folder, toGroup, toSlot, r);
+    WriteContactOrExit(folder, toGroup, toSlot, r);
     return r;
 }
 
-void DeleteContactFiles(const QString& folder, int group, int slot) {
-    WriteContact(folder, group, slot, BlankContact());
+void DeleteContactFilesOrExit(const QString& folder, int group, int slot) {
+    WriteContactOrExit(folder, group, slot, BlankContact());
     DeleteDataFile(NotesFilePath(folder, group, slot));
 }
 
-void EmptyGroup(const QString& folder, int group) {
-    WriteGroupName(folder, group, BlankGroupName());
+void EmptyGroupOrExit(const QString& folder, int group) {
+    WriteGroupNameOrExit(folder, group, BlankGroupName());
     DeleteGroupFiles(folder, group);
 }
 

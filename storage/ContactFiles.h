@@ -24,16 +24,16 @@ QString NotesFromFile(const QByteArray& bytes);
 
 // At most the first maxBytes of the notes file, or nothing when the file does
 // not exist (the file is not created).
-QByteArray ReadNotesStart(const QString& path, qint64 maxBytes);
+QByteArray ReadNotesStartOrExit(const QString& path, qint64 maxBytes);
 // The whole notes file, creating it empty when it is missing.
-QByteArray ReadNotes(const QString& path);
+QByteArray ReadNotesOrExit(const QString& path);
 // Replaces the notes file with bytes: the new text goes into a file of its
 // own beside it, is flushed to the disk, and then takes the notes file's name
 // in one step. At no moment is the notes file missing or half written.
-void ReplaceNotes(const QString& path, const QByteArray& bytes);
+void ReplaceNotesOrExit(const QString& path, const QByteArray& bytes);
 // Replaces the notes file `to` with a copy of `from` in the same way, reading
 // `from` piece by piece.
-void CopyNotes(const QString& from, const QString& to);
+void CopyNotesOrExit(const QString& from, const QString& to);
 
 // Saves a contact's record and its notes together or not at all. The notes
 // are written completely under a name of their own and flushed, then take
@@ -65,22 +65,23 @@ struct StoredContact {
     ContactVersion version;
     bool notesWhole = true;
 };
-StoredContact ReadStoredContact(const QString& folder, int group, int slot, qint64 maxNotesBytes);
+StoredContact ReadStoredContactOrExit(const QString& folder, int group, int slot,
+                                      qint64 maxNotesBytes);
 
-ContactRecord ReadContact(const QString& folder, int group, int slot);
-void WriteContact(const QString& folder, int group, int slot, const ContactRecord& r);
+ContactRecord ReadContactOrExit(const QString& folder, int group, int slot);
+void WriteContactOrExit(const QString& folder, int group, int slot, const ContactRecord& r);
 
 // Copies the record (with its 25 additional entries) and the notes of a slot
 // to another slot. The target ends up with the source's notes, or with no
 // notes file when the source has none. Copying a slot onto itself does
 // nothing. Returns the record copied.
-ContactRecord CopyContactFiles(const QString& folder, int fromGroup, int fromSlot, int toGroup,
-                               int toSlot);
+ContactRecord CopyContactFilesOrExit(const QString& folder, int fromGroup, int fromSlot,
+                                     int toGroup, int toSlot);
 // Blanks the slot's record, then deletes its notes file.
-void DeleteContactFiles(const QString& folder, int group, int slot);
+void DeleteContactFilesOrExit(const QString& folder, int group, int slot);
 // Unnames the group (blank record in "Groupnames.dat"), then deletes every
 // file of the group: "Group<g>.dat" and its notes files "Group<g>.<slot>",
 // nothing of another group.
-void EmptyGroup(const QString& folder, int group);
+void EmptyGroupOrExit(const QString& folder, int group);
 
 } // namespace tw

@@ -86,7 +86,7 @@ void RemoveStaleExportFiles(const QString& path) {
     ::closedir(dir);
 }
 
-std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecords(const QString& folder, int group) {
+std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecordsOrExit(const QString& folder, int group) {
     std::array<ContactRecord, kSlotsPerGroup> records;
     QByteArray all;
     if (std::optional<DataFile> f = OpenForReading(GroupFilePath(folder, group)))
@@ -97,14 +97,14 @@ std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecords(const QString& folder
     return records;
 }
 
-ContactRecord ReadGroupRecord(const QString& folder, int group, int slot) {
+ContactRecord ReadGroupRecordOrExit(const QString& folder, int group, int slot) {
     QByteArray bytes;
     if (std::optional<DataFile> f = OpenForReading(GroupFilePath(folder, group)))
         bytes = f->read(qint64(slot) * ContactRecord::kSize, ContactRecord::kSize);
     return ContactRecord::fromBytes(bytes, BlankContact());
 }
 
-std::vector<GroupNameRecord> ReadStoredGroupNames(const QString& folder) {
+std::vector<GroupNameRecord> ReadStoredGroupNamesOrExit(const QString& folder) {
     QByteArray all;
     if (std::optional<DataFile> f = OpenForReading(GroupNamesPath(folder)))
         all = f->read(0, qint64(kGroupCount) * GroupNameRecord::kSize);
@@ -117,7 +117,7 @@ std::vector<GroupNameRecord> ReadStoredGroupNames(const QString& folder) {
     return names;
 }
 
-StoredNotes ReadStoredNotes(const QString& path, qint64 maxBytes) {
+StoredNotes ReadStoredNotesOrExit(const QString& path, qint64 maxBytes) {
     StoredNotes notes;
     if (std::optional<DataFile> f = OpenForReading(path)) {
         notes.size = f->size();

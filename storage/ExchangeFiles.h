@@ -19,11 +19,11 @@ constexpr qint64 kMaxImportBytes = qint64(64) << 20;
 
 // The 30 records of group g as its file holds them; slots the file does not
 // reach, or all when there is no file, read as blank.
-std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecords(const QString& folder, int group);
+std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecordsOrExit(const QString& folder, int group);
 // The record of one slot, read the same way.
-ContactRecord ReadGroupRecord(const QString& folder, int group, int slot);
+ContactRecord ReadGroupRecordOrExit(const QString& folder, int group, int slot);
 // The 100 group-name records, blank where "Groupnames.dat" holds none.
-std::vector<GroupNameRecord> ReadStoredGroupNames(const QString& folder);
+std::vector<GroupNameRecord> ReadStoredGroupNamesOrExit(const QString& folder);
 
 // A contact's notes as the file holds them: the whole file when it is no
 // larger than maxBytes (empty when there is none), else only its size.
@@ -32,7 +32,7 @@ struct StoredNotes {
     qint64 size = 0;
     bool whole = true;
 };
-StoredNotes ReadStoredNotes(const QString& path, qint64 maxBytes);
+StoredNotes ReadStoredNotesOrExit(const QString& path, qint64 maxBytes);
 
 // The bytes of the vCard file of an import, read whole when it is a regular
 // file of at most kMaxImportBytes; else why it was not read.

@@ -55,7 +55,7 @@ void ResolveFolders() {
     a.PrivateDataFolder = folder;
 }
 
-bool VersionGateAllowsStart() {
+bool VersionGateAllowsStartOrExit() {
     const QString path = app().PrivateDataFolder + QStringLiteral("Ver.inf");
     int major = 0;
     {

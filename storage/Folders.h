@@ -19,7 +19,7 @@ void ResolveFolders();
 // scratch file "Ver.inf" in the private data folder (so an unwritable folder
 // stops the program here), deletes it, and returns false when the system's
 // major version is above 5.
-bool VersionGateAllowsStart();
+bool VersionGateAllowsStartOrExit();
 
 // True when the user is one of the administrators (see
 // Environment::mayWriteSystemFolder).

@@ -34,7 +34,7 @@ void DeleteGroupFiles(const QString& folder, int group) {
     for (const QString& name : GroupFileNames(folder, group)) DeleteDataFile(folder + name);
 }
 
-bool GroupHoldsData(const QString& folder, int group) {
+bool GroupHoldsDataOrExit(const QString& folder, int group) {
     const QString contacts = GroupFileName(group);
     for (const QString& name : GroupFileNames(folder, group)) {
         const QString path = folder + name;
@@ -86,23 +86,23 @@ bool RenameRest(const QString& folder, int from, int to) {
 
 } // namespace
 
-GroupMoveResult MoveGroup(const QString& folder, int from, int to) {
-    if (GroupHoldsData(folder, to)) return GroupMoveResult::TargetHoldsData;
-    const GroupNameRecord name = ReadGroupName(folder, from);
+GroupMoveResult MoveGroupOrExit(const QString& folder, int from, int to) {
+    if (GroupHoldsDataOrExit(folder, to)) return GroupMoveResult::TargetHoldsData;
+    const GroupNameRecord name = ReadGroupNameOrExit(folder, from);
     if (const Status s = ReplaceFile(JournalPath(folder), JournalBytes(from, to, name)); !s)
         ExitOnDataFileFailure(s.error(), "written");
     StepDone("group move: recorded");
     // The name goes to its new number first and leaves the old one last: in
     // between, both numbers carry it.
-    WriteGroupName(folder, to, name);
+    WriteGroupNameOrExit(folder, to, name);
     StepDone("group move: named");
     const GroupMoveResult r = MoveGroupFiles(folder, from, to);
     if (r != GroupMoveResult::Moved) {
-        WriteGroupName(folder, to, BlankGroupName());
+        WriteGroupNameOrExit(folder, to, BlankGroupName());
         DropJournal(folder);
         return r;
     }
-    WriteGroupName(folder, from, BlankGroupName());
+    WriteGroupNameOrExit(folder, from, BlankGroupName());
     StepDone("group move: unnamed");
     DropJournal(folder);
     return GroupMoveResult::Moved;
@@ -112,7 +112,7 @@ bool GroupMovePending(const QString& folder) {
     return FileExists(JournalPath(folder));
 }
 
-std::optional<GroupMove> FinishGroupMove(const QString& folder) {
+std::optional<GroupMove> FinishGroupMoveOrExit(const QString& folder) {
     const QString path = JournalPath(folder);
     if (!FileExists(path)) return std::nullopt;
     QByteArray b;
@@ -127,17 +127,17 @@ std::optional<GroupMove> FinishGroupMove(const QString& folder) {
         DropJournal(folder); // not a record this program wrote
         return std::nullopt;
     }
-    WriteGroupName(folder, to, GroupNameRecord::fromBytes(b.mid(4), BlankGroupName()));
+    WriteGroupNameOrExit(folder, to, GroupNameRecord::fromBytes(b.mid(4), BlankGroupName()));
     // Whatever cannot be moved keeps its name at the old number too, and the
     // record stays for another try at the next start.
     if (!RenameRest(folder, from, to)) return std::nullopt;
-    WriteGroupName(folder, from, BlankGroupName());
+    WriteGroupNameOrExit(folder, from, BlankGroupName());
     DropJournal(folder);
     return GroupMove{from, to};
 }
 
 GroupMoveResult MoveGroupFiles(const QString& folder, int from, int to) {
-    if (GroupHoldsData(folder, to)) return GroupMoveResult::TargetHoldsData;
+    if (GroupHoldsDataOrExit(folder, to)) return GroupMoveResult::TargetHoldsData;
     DeleteGroupFiles(folder, to);
 
     const QStringList names = GroupFileNames(folder, from);

@@ -13,7 +13,7 @@ QStringList GroupFileNames(const QString& folder, int group);
 void DeleteGroupFiles(const QString& folder, int group);
 // True when group g keeps anything worth keeping: a contact that is not
 // blank, or a notes file that is not empty.
-bool GroupHoldsData(const QString& folder, int group);
+bool GroupHoldsDataOrExit(const QString& folder, int group);
 
 enum class GroupMoveResult { Moved, TargetHoldsData, Failed };
 
@@ -26,9 +26,9 @@ GroupMoveResult MoveGroupFiles(const QString& folder, int from, int to);
 // Moves group `from` to the unused number `to`: its files and its name. A
 // small record of the move ("Groupmove.dat") is kept while it runs, and the
 // steps are ordered so that a crash at any point leaves every contact, note
-// and the name reachable under one of the two numbers; FinishGroupMove
+// and the name reachable under one of the two numbers; FinishGroupMoveOrExit
 // completes the move at the next start.
-GroupMoveResult MoveGroup(const QString& folder, int from, int to);
+GroupMoveResult MoveGroupOrExit(const QString& folder, int from, int to);
 
 struct GroupMove {
     int from = 0;
@@ -39,6 +39,6 @@ struct GroupMove {
 bool GroupMovePending(const QString& folder);
 // Completes a move that a crash interrupted, when the folder holds a record
 // of one; returns it once it is complete.
-std::optional<GroupMove> FinishGroupMove(const QString& folder);
+std::optional<GroupMove> FinishGroupMoveOrExit(const QString& folder);
 
 } // namespace tw

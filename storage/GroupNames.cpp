@@ -17,8 +17,8 @@ GroupNameRecord ReadAt(const DataFile& f, int group) {
 
 } // namespace
 
-std::vector<GroupNameRecord> PrepareGroupNames(const QString& folder,
-                                               const std::vector<int>& groups) {
+std::vector<GroupNameRecord> PrepareGroupNamesOrExit(const QString& folder,
+                                                     const std::vector<int>& groups) {
     DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     if (f.size() < At(kGroupCount)) {
         // A missing, empty or cut-off file is filled up to 100 records: the
@@ -33,12 +33,12 @@ std::vector<GroupNameRecord> PrepareGroupNames(const QString& folder,
     return names;
 }
 
-GroupNameRecord ReadGroupName(const QString& folder, int group) {
+GroupNameRecord ReadGroupNameOrExit(const QString& folder, int group) {
     DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     return ReadAt(f, group);
 }
 
-std::vector<GroupNameRecord> ReadGroupNames(const QString& folder) {
+std::vector<GroupNameRecord> ReadGroupNamesOrExit(const QString& folder) {
     DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     const QByteArray all = f.read(0, At(kGroupCount));
     std::vector<GroupNameRecord> names;
@@ -49,7 +49,7 @@ std::vector<GroupNameRecord> ReadGroupNames(const QString& folder) {
     return names;
 }
 
-void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r) {
+void WriteGroupNameOrExit(const QString& folder, int group, const GroupNameRecord& r) {
     DataFile f = OpenDataFileOrExit(GroupNamesPath(folder));
     f.writeRecord(group, r.toBytes(), BlankGroupName().toBytes());
 }

@@ -11,12 +11,12 @@ namespace tw {
 
 // Creates the file with 100 unnamed groups when it is missing or empty, and
 // reads the records of `groups` while it has the file open.
-std::vector<GroupNameRecord> PrepareGroupNames(const QString& folder,
-                                               const std::vector<int>& groups = {});
+std::vector<GroupNameRecord> PrepareGroupNamesOrExit(const QString& folder,
+                                                     const std::vector<int>& groups = {});
 // The record of group g; an unnamed group where the file holds none.
-GroupNameRecord ReadGroupName(const QString& folder, int group);
+GroupNameRecord ReadGroupNameOrExit(const QString& folder, int group);
 // All 100 records, in group order.
-std::vector<GroupNameRecord> ReadGroupNames(const QString& folder);
-void WriteGroupName(const QString& folder, int group, const GroupNameRecord& r);
+std::vector<GroupNameRecord> ReadGroupNamesOrExit(const QString& folder);
+void WriteGroupNameOrExit(const QString& folder, int group, const GroupNameRecord& r);
 
 } // namespace tw

@@ -16,8 +16,8 @@ ContactRecord RecordAt(const QByteArray& bytes, int index, const ContactRecord& 
     return ContactRecord::fromBytes(QByteArray::fromRawData(bytes.constData() + at, n), fill);
 }
 
-int FindNameInGroupFile(const QString& folder, int group, int from,
-                        const std::function<bool(const TextField& name)>& match) {
+int FindNameInGroupFileOrExit(const QString& folder, int group, int from,
+                              const std::function<bool(const TextField& name)>& match) {
     const int first = std::max(from, 0);
     // The records from `first` on in one read, then one by one.
     const DataFile f = OpenDataFileOrExit(GroupFilePath(folder, group));

@@ -1,6 +1,6 @@
 // The 30 contact records of one group file as a whole: walking them one by
 // one from a slot on, and changing them all and writing the file anew. A file
-// that ends early reads as blank records from where it ends, as LoadBoard
+// that ends early reads as blank records from where it ends, as LoadBoardOrExit
 // reads it; bytes after the 30th record are never read as records.
 #pragma once
 
@@ -24,8 +24,8 @@ ContactRecord RecordAt(const QByteArray& bytes, int index, const ContactRecord& 
 // Opens the group file through OpenDataFileOrExit, reads its records from slot
 // `from` on and hands their names one by one to `match` until it accepts
 // one: that slot, or -1 when none does.
-int FindNameInGroupFile(const QString& folder, int group, int from,
-                        const std::function<bool(const TextField& name)>& match);
+int FindNameInGroupFileOrExit(const QString& folder, int group, int from,
+                              const std::function<bool(const TextField& name)>& match);
 
 // A change of group files as a whole. Each changed file's 30 records, and
 // any bytes the file holds after them as they are, are written to a new file

@@ -5,7 +5,7 @@
 
 namespace tw {
 
-void WriteHandOverFile(const QString& privateFolder, const QByteArray& url) {
+void WriteHandOverFileOrExit(const QString& privateFolder, const QByteArray& url) {
     DataFile file = OpenDataFileOrExit(HandOverFilePath(privateFolder));
     file.write(0, url);
     file.truncate(url.size());

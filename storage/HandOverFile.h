@@ -11,6 +11,6 @@ namespace tw {
 // `privateFolder`, through OpenDataFileOrExit: from the first byte, without
 // terminator or line end, and cut to exactly its length, so that no tail of a
 // longer, earlier URL stays behind.
-void WriteHandOverFile(const QString& privateFolder, const QByteArray& url);
+void WriteHandOverFileOrExit(const QString& privateFolder, const QByteArray& url);
 
 } // namespace tw

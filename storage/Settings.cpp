@@ -45,7 +45,7 @@ void RepairSettings(SettingsRecord& s) {
     s.Reserved = 0;
 }
 
-LoadedSettings LoadSettings() {
+LoadedSettings LoadSettingsOrExit() {
     AppState& a = app();
     LoadedSettings loaded;
     {
@@ -58,7 +58,7 @@ LoadedSettings LoadSettings() {
             f.write(0, a.Settings.toBytes());
         }
     }
-    SaveSettings();
+    SaveSettingsOrExit();
     RepairSettings(a.Settings);
 
     const Screen& screen = *services().screen;
@@ -66,14 +66,14 @@ LoadedSettings LoadSettings() {
     if (s.WindowTop > screen.heightTwips() - 1000 || s.WindowLeft > screen.widthTwips() - 1000) {
         s.WindowTop = 0;
         s.WindowLeft = 0;
-        SaveSettings();
+        SaveSettingsOrExit();
     }
     if (s.WindowTop < 0) s.WindowTop = 0;
     if (s.WindowLeft < 0) s.WindowLeft = 0;
     return loaded;
 }
 
-SettingsRecord PeekSettings() {
+SettingsRecord PeekSettingsOrExit() {
     const QString path = SettingsPath();
     SettingsRecord s = FirstSettings();
     // Read only, and never through a link at its name, as every data file.
@@ -87,7 +87,7 @@ SettingsRecord PeekSettings() {
     return s;
 }
 
-void SaveSettings() {
+void SaveSettingsOrExit() {
     DataFile f = OpenDataFileOrExit(SettingsPath());
     f.write(0, app().Settings.toBytes());
 }

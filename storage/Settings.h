@@ -5,7 +5,7 @@
 
 namespace tw {
 
-// What LoadSettings found besides the record itself.
+// What LoadSettingsOrExit found besides the record itself.
 struct LoadedSettings {
     // "Dial.ini" was new: the program's first start.
     bool firstStart = false;
@@ -13,13 +13,13 @@ struct LoadedSettings {
 
 // Reads (or creates) "Dial.ini" into app().Settings and makes every field
 // valid.
-LoadedSettings LoadSettings();
-// The settings as LoadSettings makes them before it looks at the screen, read
+LoadedSettings LoadSettingsOrExit();
+// The settings as LoadSettingsOrExit makes them before it looks at the screen, read
 // without creating or changing "Dial.ini": the defaults of a first start when
 // the file is missing or empty, every field repaired.
-SettingsRecord PeekSettings();
+SettingsRecord PeekSettingsOrExit();
 // Writes the whole record at the start of "Dial.ini"; a longer file keeps its tail.
-void SaveSettings();
+void SaveSettingsOrExit();
 
 // The range repairs, in their order; a repaired value stays in memory only.
 void RepairSettings(SettingsRecord& s);

@@ -414,7 +414,7 @@ void AddNo::BoldCheck_MouseUp() {
     shown->show();
     hidden->hide();
     app().Settings.LargeNotesFont = large ? 1 : 0;
-    SaveSettings();
+    SaveSettingsOrExit();
     shown->setFocus();
 }
 

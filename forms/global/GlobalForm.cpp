@@ -111,7 +111,7 @@ void GlobalForm::OKE_Click() {
 }
 
 void GlobalForm::report(int count) {
-    LoadBoard();
+    LoadBoardOrExit();
     PlayAlertSound();
     services().dialogs->message(ChangesMadeText(count), app().AppTitle, MessageIcon::None);
 }

@@ -138,7 +138,7 @@ void PickGroup::Form_Load() {
     if (QWidget* main = parentWidget()) move(main->pos());
 
     {
-        const std::vector<GroupNameRecord> names = ReadGroupNames(a.DataFolder);
+        const std::vector<GroupNameRecord> names = ReadGroupNamesOrExit(a.DataFolder);
         for (int g = 0; g < kGroupCount; ++g) {
             const GroupNameRecord& r = names[size_t(g)];
             hotkeys_[size_t(g)]->setText(QString::number(g + 1));
@@ -226,7 +226,7 @@ void PickGroup::Item_DragDrop(int target) {
 
     // Files first: nothing else changes when the target holds contacts of its
     // own or a file cannot be renamed.
-    if (MoveGroup(a.DataFolder, source, target) != GroupMoveResult::Moved) {
+    if (MoveGroupOrExit(a.DataFolder, source, target) != GroupMoveResult::Moved) {
         PlayAlertSound();
         return;
     }
@@ -255,7 +255,7 @@ void PickGroup::Item_DragDrop(int target) {
         for (int& other : OtherGroups)
             if (other == source) other = target;
     }
-    SaveSettings();
+    SaveSettingsOrExit();
 }
 
 std::optional<int> ChooseGroup(QWidget* mainWindow, int column, int group) {

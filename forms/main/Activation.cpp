@@ -97,7 +97,7 @@ void Activation::Timer1_Timer() {
         if (top != a.Settings.WindowTop || left != a.Settings.WindowLeft) {
             a.Settings.WindowTop = top;
             a.Settings.WindowLeft = left;
-            SaveSettings();
+            SaveSettingsOrExit();
         }
     }
 

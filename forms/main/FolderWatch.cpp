@@ -57,7 +57,7 @@ void FolderWatch::DataFolder_Changed() {
         settle_.start();
         return;
     }
-    if (!BoardShowsFiles()) LoadBoard();
+    if (!BoardShowsFiles()) LoadBoardOrExit();
     WatchDataFolder();
 }
 

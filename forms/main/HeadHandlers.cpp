@@ -40,7 +40,7 @@ void Edit::PalHead_MouseUp(int column, int button) {
         b.notifyHead(column);
     }
 
-    WriteGroupName(a.DataFolder, group, buffer);
+    WriteGroupNameOrExit(a.DataFolder, group, buffer);
     if (button == 1) return;
 
     hide();
@@ -50,9 +50,9 @@ void Edit::PalHead_MouseUp(int column, int button) {
     show();
     if (!chosen) return;
     a.Settings.columnGroup(column) = int16_t(*chosen);
-    SaveSettings();
+    SaveSettingsOrExit();
     ClearHover();
-    LoadBoard();
+    LoadBoardOrExit();
 }
 
 } // namespace tw

@@ -185,20 +185,20 @@ void SettingsForm::Form_Load() {
 void SettingsForm::HelpOnOff_MouseUp(int index) {
     Holdfocus->setFocus();
     app().Settings.HelpOff = int16_t(index);
-    SaveSettings();
+    SaveSettingsOrExit();
     if (showHelpPanel_) showHelpPanel_(index == 0);
 }
 
 void SettingsForm::AutoMinimizeOption_MouseUp(int index) {
     Holdfocus->setFocus();
     app().Settings.AutoMinimize = int16_t(index);
-    SaveSettings();
+    SaveSettingsOrExit();
 }
 
 void SettingsForm::FunctionOption_MouseUp(int index) {
     Holdfocus->setFocus();
     app().Settings.FunctionKey = int16_t(index);
-    SaveSettings();
+    SaveSettingsOrExit();
     if (KeyboardHook* hook = services().hook) ConfigureHook(*hook, index);
 }
 
@@ -209,27 +209,27 @@ void SettingsForm::EdgeOption_MouseUp(QCheckBox* box) {
     if (box == LeftOption) s.EdgeLeft = on;
     if (box == RightOption) s.EdgeRight = on;
     if (box == BottomOption) s.EdgeBottom = on;
-    SaveSettings();
+    SaveSettingsOrExit();
     if (isVisible()) Holdfocus->setFocus();
 }
 
 void SettingsForm::DataOption_MouseUp(int index) {
     Holdfocus->setFocus();
     app().Settings.DataLocation = int16_t(index);
-    SaveSettings();
+    SaveSettingsOrExit();
     Board& b = board();
     for (int c = 1; c <= kColumns; ++c)
         for (int i = 0; i < kSlotsPerGroup; ++i) {
             b.slot(c, i) = SlotLabel{};
             b.notifySlot(c, i);
         }
-    SelectDataFolder();
+    SelectDataFolderOrExit();
 }
 
 void SettingsForm::ModemOption_MouseUp(int index) {
     Holdfocus->setFocus();
     app().Settings.ModemPort = int16_t(index);
-    SaveSettings();
+    SaveSettingsOrExit();
 }
 
 void SettingsForm::OKBtn_Click() {

@@ -46,18 +46,18 @@ class BoardTest : public DataTest {
   protected:
     void SetUp() override {
         DataTest::SetUp();
-        LoadBoard();
+        LoadBoardOrExit();
     }
     void open() {
-        LoadBoard();
+        LoadBoardOrExit();
         window = std::make_unique<Edit>();
-        LoadBoard();
+        LoadBoardOrExit();
         window->show();
         // The first move of a test can be lost: prime the pointer.
         QTest::mouseMove(window->Cframe, QPoint(2, 2));
     }
     void put(int group, int slot, const ContactRecord& r) {
-        WriteContact(app().DataFolder, group, slot, r);
+        WriteContactOrExit(app().DataFolder, group, slot, r);
     }
     void notes(int group, int slot, const QByteArray& bytes) {
         WriteBytes(data(QStringLiteral("Group%1.%2").arg(group).arg(slot)), bytes);

@@ -27,7 +27,7 @@ class ActivationTest : public DataTest {
     void SetUp() override {
         DataTest::SetUp();
         app().Settings.FunctionKey = 5;
-        LoadBoard();
+        LoadBoardOrExit();
         window = std::make_unique<Edit>();
         window->Form_Load();
         window->Restore();

@@ -223,7 +223,7 @@ TEST_F(BoardTest, HeadOntoHeadSwapsTheColumnsAndSavesThem) {
 
 TEST_F(BoardTest, HeadOntoTheTrashEmptiesThatGroupOnly) {
     app().Settings.Column1Group = 1;
-    LoadBoard();
+    LoadBoardOrExit();
     put(1, 0, SampleContact("Ann", "1", ""));
     notes(1, 0, kNotes);
     notes(1, 29, kNotes);

@@ -106,7 +106,7 @@ TEST_F(EditTest, SmallFontLayoutShiftsSlotsAndHeights) {
 
 TEST_F(EditTest, ShowsTheBoardItIsGiven) {
     make();
-    LoadBoard();
+    LoadBoardOrExit();
     Board& b = board();
     b.head(2) = {"Work", 0x00FF0000, true, true};
     b.notifyHead(2);

@@ -130,7 +130,7 @@ TEST_F(EditorTest, EveryWayOfLeavingSaves) {
 
 TEST_F(EditorTest, TheClockTimerClosesAnEditorOpenedFromTheBoard) {
     put(1, 4, SampleContact("Ann", "1", ""));
-    LoadBoard();
+    LoadBoardOrExit();
     platform.dialogs.scripts.push_back([&](QDialog& form) {
         auto& e = static_cast<AddNo&>(form);
         e.NotesBox()->setPlainText("saved on the way out");
@@ -664,7 +664,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
         notes(1, 4, "old notes");
         for (int s = 0; s < kSlotsPerGroup; ++s) put(2, s, BlankContact());
         platform.dialogs.messages.clear();
-        LoadBoard();
+        LoadBoardOrExit();
         auto e = edit();
         c.type(*e);
         ContactRecord theirs = ann;

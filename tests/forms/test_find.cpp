@@ -20,7 +20,7 @@ class FindTest : public BoardTest {
   protected:
     void SetUp() override {
         BoardTest::SetUp();
-        SaveSettings();
+        SaveSettingsOrExit();
     }
     void named(int group, int slot, const char* name) {
         put(group, slot, SampleContact(name, "555 0100", ""));
@@ -239,7 +239,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
         EXPECT_EQ(app().Settings.Column3Group, 40) << c.what;
         EXPECT_EQ(savedColumn3(), 40) << c.what;
     }
-    EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 0, 3).Name), "Ann");
+    EXPECT_EQ(FieldText(ReadContactOrExit(app().DataFolder, 0, 3).Name), "Ann");
 
     // Esc pressed in the main window still ends the search.
     key(control<QLineEdit>("FinderText"), Qt::Key_Escape);
@@ -336,7 +336,7 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
     QTest::mouseMove(window->Pal(2, 0), mid(window->Pal(2, 0)));
     EXPECT_EQ(window->CPhone->text(), "555 0199");
     EXPECT_EQ(window->CEmail->text(), "ann@new.example");
-    EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 50, 1).Number), "1 23 4");
+    EXPECT_EQ(FieldText(ReadContactOrExit(app().DataFolder, 50, 1).Number), "1 23 4");
 }
 
 TEST_F(FindTest, AnOldNumberWithNothingToDialIsRefusedWithTheAlertSound) {
@@ -365,5 +365,5 @@ TEST_F(FindTest, AnOldNumberWithNothingToDialIsRefusedWithTheAlertSound) {
     EXPECT_EQ(alerts, 2);
     EXPECT_TRUE(platform.dialogs.messages.empty());
     EXPECT_EQ(ReadBytes(GroupFilePath(app().DataFolder, 1)), before);
-    EXPECT_EQ(FieldText(ReadContact(app().DataFolder, 1, 0).Number), "--");
+    EXPECT_EQ(FieldText(ReadContactOrExit(app().DataFolder, 1, 0).Number), "--");
 }

@@ -87,7 +87,7 @@ TEST_F(HeadTest, RightClickChoosesAnotherGroupForTheColumn) {
 
 TEST_F(HeadTest, RightClickClosedWithoutAChoiceChangesNothing) {
     open();
-    SaveSettings();
+    SaveSettingsOrExit();
     const QByteArray before = settingsBytes();
     platform.dialogs.scripts.push_back([](QDialog& d) {
         dynamic_cast<PickGroup&>(d).CancelBtn_Click();

@@ -139,8 +139,8 @@ TEST_F(OptionsTest, EveryClickIsStoredAndAppliedAtOnce) {
 TEST_F(OptionsTest, TheDataLocationReloadsTheSameGroupsFromTheOtherFolder) {
     put(0, 3, SampleContact("Private Ann", "1", ""));
     ContactRecord shared = SampleContact("Shared Bo", "2", "");
-    WriteContact(app().CommonDataFolder, 0, 3, shared);
-    LoadBoard();
+    WriteContactOrExit(app().CommonDataFolder, 0, 3, shared);
+    LoadBoardOrExit();
     ASSERT_EQ(board().slot(1, 3).caption, "Private Ann");
     auto f = form();
     click(f->DataOption[1]);

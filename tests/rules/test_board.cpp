@@ -47,7 +47,7 @@ class BoardTest : public DataTest {
 } // namespace
 
 TEST_F(BoardTest, FirstLoadCreatesBlankFiles) {
-    LoadBoard();
+    LoadBoardOrExit();
     EXPECT_EQ(ReadBytes(data("Groupnames.dat")), GroupNames({}));
     for (const char* f : {"Group0.dat", "Group1.dat", "Group2.dat"})
         EXPECT_EQ(ReadBytes(data(f)), Blanks(30)) << f;
@@ -73,7 +73,7 @@ TEST_F(BoardTest, HeadsShowNameColourAndStyle) {
                GroupNames({{4, Field("   Family  ") + Le16(1) + Le16(0) + Le32(0x00C0FFC0)},
                            {57, Field("Work") + Le16(2) + Le16(1) + Le32(0x00123456)},
                            {99, Field("") + Le16(0) + Le16(-1) + Le32(0x00FF0000)}}));
-    LoadBoard();
+    LoadBoardOrExit();
     const HeadLabel& h1 = board().head(1);
     EXPECT_EQ(h1.caption, "Family");
     EXPECT_TRUE(h1.bold);
@@ -98,7 +98,7 @@ TEST_F(BoardTest, SlotsShowNameTagAndColour) {
     g1.replace(5 * 4784, 4784, Contact(0x00123456, "Bob", "", "bob@example.com"));
     g1.replace(29 * 4784, 4784, Contact(0x00FFFFFF, "\x80uro Caf\xE9", "0800", ""));
     WriteBytes(data("Group1.dat"), g1);
-    LoadBoard();
+    LoadBoardOrExit();
     const SlotLabel& a = board().slot(2, 0);
     EXPECT_EQ(a.caption, "Anna Smith");
     EXPECT_EQ(a.tag, Tag("555 1234", "anna@example.com"));
@@ -115,7 +115,7 @@ TEST_F(BoardTest, TwoColumnsOnOneGroupShowTheSameContacts) {
     QByteArray g1 = Blanks(30);
     g1.replace(3 * 4784, 4784, Contact(0x00C0C0FF, "Same", "1", ""));
     WriteBytes(data("Group1.dat"), g1);
-    LoadBoard();
+    LoadBoardOrExit();
     EXPECT_EQ(board().slot(2, 3).caption, "Same");
     EXPECT_EQ(board().slot(3, 3).caption, "Same");
     EXPECT_FALSE(QFileInfo::exists(data("Group2.dat")));
@@ -129,7 +129,7 @@ TEST_F(BoardTest, DamagedFilesLoadWithoutHarm) {
     for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 7919 + 13) & 0xFF);
     WriteBytes(data("Group1.dat"), junk);
     WriteBytes(data("Groupnames.dat"), junk.left(136)); // groups 0 and 1 only
-    LoadBoard();
+    LoadBoardOrExit();
 
     EXPECT_EQ(board().slot(1, 2).caption, "Cut");
     EXPECT_EQ(board().slot(1, 2).tag, Tag("12", "")); // the rest is blank
@@ -150,7 +150,7 @@ TEST_F(BoardTest, DamagedFilesLoadWithoutHarm) {
 }
 
 TEST_F(BoardTest, ClearHoverPutsTheHighlightBackAndEmptiesTheDetails) {
-    LoadBoard();
+    LoadBoardOrExit();
     Board& b = board();
     b.slot(2, 7).backColor = kSysHighlight;
     b.slot(2, 7).foreColor = kSysHighlightText;
@@ -198,11 +198,11 @@ TEST_F(BoardTest, SelectDataFolderFollowsTheDataLocation) {
     app().CommonDataFolder = root + "prog/";
     app().PrivateDataFolder = root + "data/";
     app().Settings.DataLocation = 1;
-    SelectDataFolder();
+    SelectDataFolderOrExit();
     EXPECT_EQ(app().DataFolder, root + "prog/");
     EXPECT_TRUE(QFileInfo::exists(root + "prog/Group0.dat"));
     app().Settings.DataLocation = 0;
-    SelectDataFolder();
+    SelectDataFolderOrExit();
     EXPECT_EQ(app().DataFolder, root + "data/");
     EXPECT_TRUE(QFileInfo::exists(root + "data/Groupnames.dat"));
 }
@@ -237,10 +237,10 @@ TEST_F(BoardTest, AShownGroupWhoseFileCannotBeOpenedDoesNotEndEveryStart) {
                 QDir().mkpath(at);
         }
         app().Settings.columnGroup(c.column) = int16_t(group);
-        SaveSettings();
+        SaveSettingsOrExit();
         platform.dialogs.messages.clear();
 
-        SelectDataFolder(); // as a start does; it must not end the program
+        SelectDataFolderOrExit(); // as a start does; it must not end the program
 
         EXPECT_EQ(app().Settings.columnGroup(c.column), c.instead) << c.what;
         const SettingsRecord saved = SettingsRecord::fromBytes(ReadBytes(data("Dial.ini")));

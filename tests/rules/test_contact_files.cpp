@@ -18,7 +18,7 @@ class ContactFilesTest : public DataTest {
   protected:
     void SetUp() override {
         DataTest::SetUp();
-        LoadBoard();
+        LoadBoardOrExit();
     }
     QString notesPath(int g, int s) { return data(QStringLiteral("Group%1.%2").arg(g).arg(s)); }
     // Makes the next notes write for an empty slot fail at its last step: a
@@ -63,7 +63,7 @@ TEST(NotesText, LineBreaksBecomeCrLfOnDiskAndBackInTheBox) {
 TEST_F(ContactFilesTest, ReplacedNotesHoldExactlyTheNewText) {
     WriteBytes(notesPath(0, 3), QByteArray(500, 'x'));
     WriteBytes(notesPath(0, 3) + ".new", "left over from a crash");
-    ReplaceNotes(notesPath(0, 3), "ten bytes!");
+    ReplaceNotesOrExit(notesPath(0, 3), "ten bytes!");
     EXPECT_EQ(ReadBytes(notesPath(0, 3)), "ten bytes!");
     EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
 }
@@ -72,7 +72,7 @@ TEST_F(ContactFilesTest, NotesThatCannotBeWrittenLeaveTheOldNotesInPlace) {
     WriteBytes(notesPath(0, 3), "precious");
     {
         const FileSizeLimit diskFull(2);
-        EXPECT_THROW(ReplaceNotes(notesPath(0, 3), "new"), ProgramEnded);
+        EXPECT_THROW(ReplaceNotesOrExit(notesPath(0, 3), "new"), ProgramEnded);
     }
     EXPECT_EQ(ReadBytes(notesPath(0, 3)), "precious");
     EXPECT_EQ(platform.dialogs.messages.size(), 1u);
@@ -80,26 +80,26 @@ TEST_F(ContactFilesTest, NotesThatCannotBeWrittenLeaveTheOldNotesInPlace) {
 }
 
 TEST_F(ContactFilesTest, AFailureInTheMiddleOfAMoveLeavesTheSourceIntact) {
-    WriteContact(app().DataFolder, 0, 1, Contact("Ann"));
+    WriteContactOrExit(app().DataFolder, 0, 1, Contact("Ann"));
     WriteBytes(notesPath(0, 1), "Ann's notes");
-    LoadBoard();
+    LoadBoardOrExit();
     blockNotesWrite(1, 8);
     board().DragState = {1, 0, 0, 1, 1, 2, 8};
     EXPECT_THROW(MoveIt(), ProgramEnded);
-    EXPECT_EQ(ReadContact(app().DataFolder, 0, 1), Contact("Ann"));
+    EXPECT_EQ(ReadContactOrExit(app().DataFolder, 0, 1), Contact("Ann"));
     EXPECT_EQ(ReadBytes(notesPath(0, 1)), "Ann's notes");
 }
 
 TEST_F(ContactFilesTest, CopiesAreByteExactAndASlotNeverCopiesOntoItself) {
     ContactRecord odd = Contact("Ann");
     odd.ExtraNumber[3][59] = char(0xFF); // whatever the record holds travels
-    WriteContact(app().DataFolder, 0, 1, odd);
+    WriteContactOrExit(app().DataFolder, 0, 1, odd);
     WriteBytes(notesPath(0, 1), "notes");
-    CopyContactFiles(app().DataFolder, 0, 1, 5, 2);
+    CopyContactFilesOrExit(app().DataFolder, 0, 1, 5, 2);
     EXPECT_EQ(ReadBytes(data("Group5.dat")).mid(2 * 4784, 4784), odd.toBytes());
     EXPECT_EQ(ReadBytes(notesPath(5, 2)), "notes");
-    CopyContactFiles(app().DataFolder, 0, 1, 0, 1);
-    EXPECT_EQ(ReadContact(app().DataFolder, 0, 1), odd);
+    CopyContactFilesOrExit(app().DataFolder, 0, 1, 0, 1);
+    EXPECT_EQ(ReadContactOrExit(app().DataFolder, 0, 1), odd);
     EXPECT_EQ(ReadBytes(notesPath(0, 1)), "notes");
 }
 
@@ -107,11 +107,11 @@ TEST_F(ContactFilesTest, MovingOntoTheSameSlotOfTheSameGroupKeepsTheContact) {
     // Two columns showing one group: the other column's view of the slot is
     // the same record.
     app().Settings.Column2Group = 0;
-    WriteContact(app().DataFolder, 0, 4, Contact("Ann"));
-    LoadBoard();
+    WriteContactOrExit(app().DataFolder, 0, 4, Contact("Ann"));
+    LoadBoardOrExit();
     board().DragState = {1, 0, 0, 1, 4, 2, 4};
     MoveIt();
-    EXPECT_EQ(ReadContact(app().DataFolder, 0, 4), Contact("Ann"));
+    EXPECT_EQ(ReadContactOrExit(app().DataFolder, 0, 4), Contact("Ann"));
 }
 
 TEST_F(ContactFilesTest, EmptyingAGroupTouchesOnlyItsOwnFiles) {
@@ -127,7 +127,7 @@ TEST_F(ContactFilesTest, EmptyingAGroupTouchesOnlyItsOwnFiles) {
         f.write(68, named.toBytes());
         f.write(2 * 68, named.toBytes());
     }
-    EmptyGroup(app().DataFolder, 1);
+    EmptyGroupOrExit(app().DataFolder, 1);
     for (const QString& n : group1) EXPECT_FALSE(FileExists(data(n))) << n.toStdString();
     for (const QString& n : others) EXPECT_TRUE(FileExists(data(n))) << n.toStdString();
     const QByteArray names = ReadBytes(GroupNamesPath(app().DataFolder));

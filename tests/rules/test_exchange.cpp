@@ -116,7 +116,7 @@ class ExchangeTest : public DataTest {
         return ReadBytes(GroupFilePath(folder(), g))
             .mid(qsizetype(s) * ContactRecord::kSize, ContactRecord::kSize);
     }
-    QString nameIn(int g, int s) { return FieldText(ReadGroupRecord(folder(), g, s).Name); }
+    QString nameIn(int g, int s) { return FieldText(ReadGroupRecordOrExit(folder(), g, s).Name); }
     ExchangeResult import(const QByteArray& text, int group) {
         WriteBytes(vcf(), text);
         return ImportVCards(folder(), vcf(), group);
@@ -473,12 +473,12 @@ TEST_F(ExchangeTest, WholeGroupsComeBackToTheByte) {
     GroupNameRecord named = BlankGroupName();
     named.Name = Bytes(" Friends, Family; \x80\\ ");
     named.Bold = 1;
-    WriteGroupName(folder(), 6, named);
+    WriteGroupNameOrExit(folder(), 6, named);
 
     for (const Group& g : groups) {
         SCOPED_TRACE(g.index);
         for (int s : g.filled) {
-            WriteContact(folder(), g.index, s, FullContact(s));
+            WriteContactOrExit(folder(), g.index, s, FullContact(s));
             // Slot 0 has no notes file, slot 1 an empty one.
             if (s > 0) putNotes(g.index, s, s == 1 ? QByteArray() : FullNotes(s));
         }
@@ -509,19 +509,19 @@ TEST_F(ExchangeTest, WholeGroupsComeBackToTheByte) {
         }
         DeleteGroupFiles(folder(), g.index);
     }
-    EXPECT_EQ(ReadGroupName(folder(), 6), named);
+    EXPECT_EQ(ReadGroupNameOrExit(folder(), 6), named);
 }
 
 TEST_F(ExchangeTest, ImportFillsOnlyEmptySlotsInOrderAndNeverOverwrites) {
     // Slots 0, 2 and 5 hold contacts; slot 7 has a blank name, so it is empty
     // whatever else its record holds.
     for (int s : {0, 2, 5}) {
-        WriteContact(folder(), 3, s, FullContact(s));
+        WriteContactOrExit(folder(), 3, s, FullContact(s));
         putNotes(3, s, "precious notes");
     }
     ContactRecord leftover = BlankContact();
     leftover.Number = MakeField("555");
-    WriteContact(folder(), 3, 7, leftover);
+    WriteContactOrExit(folder(), 3, 7, leftover);
     const QByteArray kept[] = {recordBytes(3, 0), recordBytes(3, 2), recordBytes(3, 5)};
 
     QByteArray text;
@@ -550,7 +550,7 @@ TEST_F(ExchangeTest, ImportFillsOnlyEmptySlotsInOrderAndNeverOverwrites) {
         }
     }
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 3, 3)), "n1");
-    EXPECT_EQ(FieldText(ReadGroupRecord(folder(), 3, 7).Number), "");
+    EXPECT_EQ(FieldText(ReadGroupRecordOrExit(folder(), 3, 7).Number), "");
 
     // The group again: 21 slots are left for 25 cards.
     QByteArray more;
@@ -700,7 +700,7 @@ TEST_F(ExchangeTest, FilesThatAreNoVCardAreRefusedWithNothingWritten) {
         ASSERT_TRUE(big.resize(qint64(100) << 20));
     }
     QDir().mkpath(path("folder.vcf"));
-    WriteContact(folder(), 5, 0, FullContact(0));
+    WriteContactOrExit(folder(), 5, 0, FullContact(0));
     const std::map<QString, QByteArray> before = Snapshot(folder());
 
     const struct {
@@ -728,7 +728,7 @@ TEST_F(ExchangeTest, FilesThatAreNoVCardAreRefusedWithNothingWritten) {
 }
 
 TEST_F(ExchangeTest, AContactThatCannotBeSavedStopsTheImportWithNothingHalfWritten) {
-    WriteContact(folder(), 2, 0, FullContact(0));
+    WriteContactOrExit(folder(), 2, 0, FullContact(0));
     const std::map<QString, QByteArray> before = Snapshot(folder());
     WriteBytes(vcf(),
                Card("FN:Big notes\r\nNOTE:" + QByteArray(ContactRecord::kSize * 31, 'x') + "\r\n") +
@@ -760,8 +760,8 @@ TEST_F(ExchangeTest, ExportReadsTheFilesAsTheyAreAndSaysWhatItCannotCarry) {
     ContactRecord odd = BlankContact();
     odd.Name = Bytes("Tab\tand\x01"
                      "bell");
-    WriteContact(folder(), 9, 4, odd);
-    WriteContact(folder(), 9, 5, FullContact(5));
+    WriteContactOrExit(folder(), 9, 4, odd);
+    WriteContactOrExit(folder(), 9, 5, FullContact(5));
     {
         // Notes larger than the editor opens, all a hole in the file.
         QFile big(NotesFilePath(folder(), 9, 5));
@@ -812,7 +812,7 @@ QString KindAt(const QString& path) {
 }
 
 TEST_F(ExchangeTest, ExportReplacesOnlyARegularFileOrMakesANewOne) {
-    WriteContact(folder(), 0, 0, FullContact(1));
+    WriteContactOrExit(folder(), 0, 0, FullContact(1));
     const QString at = path("targets/");
     QDir().mkpath(at + "folder");
     WriteBytes(path("elsewhere.vcf"), "someone else's file");
@@ -896,7 +896,7 @@ TEST_F(ExchangeTest, ExportReplacesOnlyARegularFileOrMakesANewOne) {
 }
 
 TEST_F(ExchangeTest, AnExportRemovesWhatAnEarlierOneLeftWhenItWasKilled) {
-    WriteContact(folder(), 0, 0, FullContact(1));
+    WriteContactOrExit(folder(), 0, 0, FullContact(1));
     const QString at = path("out/");
     QDir().mkpath(at);
     const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);

@@ -73,7 +73,7 @@ TEST_F(FoldersTest, VersionGate) {
     } cases[] = {{{5, 1}, true}, {{5, 0}, true}, {{4, 10}, true}, {{6, 0}, false}};
     for (const Case& c : cases) {
         platform.env.version = c.v;
-        EXPECT_EQ(VersionGateAllowsStart(), c.starts) << c.v.major << "." << c.v.minor;
+        EXPECT_EQ(VersionGateAllowsStartOrExit(), c.starts) << c.v.major << "." << c.v.minor;
         EXPECT_FALSE(QFileInfo::exists(verInf));
     }
 }
@@ -86,7 +86,7 @@ TEST_F(FoldersTest, UnwritablePrivateFolderStopsAtTheVersionProbe) {
     ::chmod(QFile::encodeName(folder).constData(), 0555);
     const int code = RunUnprivileged([] {
         try {
-            VersionGateAllowsStart();
+            VersionGateAllowsStartOrExit();
             return 1;
         } catch (const ProgramEnded&) {
             const auto& m = services().dialogs;

@@ -206,7 +206,7 @@ TEST_F(GlobalChangeTest, EveryGroupFileIsChangedAndOnlyChangedFilesAreWritten) {
         const QByteArray now = groupBytes(g);
         ASSERT_EQ(now.size(), 30 * ContactRecord::kSize) << g;
         for (int s = 0; s < 30; ++s) {
-            const ContactRecord r = ReadContact(folder(), g, s);
+            const ContactRecord r = ReadContactOrExit(folder(), g, s);
             EXPECT_EQ(FieldText(r.Number), "555 0199") << g << "/" << s;
             EXPECT_EQ(FieldText(r.ExtraNumber[4]), "555 0199") << g << "/" << s;
             EXPECT_EQ(FieldText(r.ExtraNumber[9]), "999") << g << "/" << s;
@@ -221,9 +221,9 @@ TEST_F(GlobalChangeTest, EveryGroupFileIsChangedAndOnlyChangedFilesAreWritten) {
     // The cut-off file is read as the board reads it and written whole.
     const QByteArray twelve = groupBytes(12);
     ASSERT_EQ(twelve.size(), 30 * ContactRecord::kSize);
-    EXPECT_EQ(FieldText(ReadContact(folder(), 12, 1).Number), "555 0199");
-    EXPECT_EQ(FieldText(ReadContact(folder(), 12, 2).Number), "555 01");
-    for (int s = 3; s < 30; ++s) EXPECT_EQ(ReadContact(folder(), 12, s), BlankContact()) << s;
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 12, 1).Number), "555 0199");
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 12, 2).Number), "555 01");
+    for (int s = 3; s < 30; ++s) EXPECT_EQ(ReadContactOrExit(folder(), 12, s), BlankContact()) << s;
     // Groups without a file stay without one; no temporary file is left.
     EXPECT_FALSE(QFileInfo::exists(GroupFilePath(folder(), 1)));
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
@@ -242,7 +242,7 @@ TEST_F(GlobalChangeTest, AnOldNumberWithNothingToDialIsRefusedAndChangesNothing)
     r.Number = Stored("ext");
     r.ExtraNumber[2] = Stored("(-)");
     r.ExtraNumber[3] = Stored("555 0100");
-    WriteContact(folder(), 40, 0, r);
+    WriteContactOrExit(folder(), 40, 0, r);
     const QByteArray before3 = groupBytes(3), before40 = groupBytes(40);
     const FileId id3 = IdOf(GroupFilePath(folder(), 3));
     for (const char* oldBox : {"", "   ", "- ()", "((--))"}) {
@@ -275,7 +275,7 @@ TEST_F(GlobalChangeTest, BytesAfterTheThirtiethRecordStayAsTheyWere) {
     ASSERT_EQ(five.size(), thirty.size() + tail.size());
     EXPECT_TRUE(five.mid(thirty.size()) == tail) << "the bytes after the 30th record changed";
     for (int s = 0; s < kSlotsPerGroup; ++s)
-        EXPECT_EQ(FieldText(ReadContact(folder(), 5, s).Number), "5550199") << s;
+        EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 5, s).Number), "5550199") << s;
     EXPECT_TRUE(groupBytes(6).endsWith("odd"));
     EXPECT_EQ(groupBytes(6).size(), kSlotsPerGroup * ContactRecord::kSize + 3);
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
@@ -287,10 +287,10 @@ TEST_F(GlobalChangeTest, TheAddressChangeOverTheFiles) {
     r.Email = Stored("Ann@Example.org");
     r.ExtraEmail[2] = Stored("ann@example.org");
     r.ExtraEmail[3] = Raw(" ann@example.org");
-    WriteContact(folder(), 3, 4, r);
-    WriteContact(folder(), 60, 29, r);
+    WriteContactOrExit(folder(), 3, 4, r);
+    WriteContactOrExit(folder(), 60, 29, r);
     EXPECT_EQ(ChangeAddressEverywhere(" ANN@EXAMPLE.ORG ", " ann@new.example "), 4);
-    const ContactRecord now = ReadContact(folder(), 60, 29);
+    const ContactRecord now = ReadContactOrExit(folder(), 60, 29);
     EXPECT_EQ(FieldText(now.Email), "ann@new.example");
     EXPECT_EQ(FieldText(now.ExtraEmail[2]), "ann@new.example");
     EXPECT_EQ(now.ExtraEmail[3], Raw(" ann@example.org"));
@@ -334,7 +334,7 @@ TEST_F(GlobalChangeTest, AWriteFailureHalfWayLeavesEveryFileWhollyOldOrWhollyNew
     EXPECT_TRUE(platform.dialogs.messages.back().text.contains(GroupFilePath(folder(), 40)));
     for (int g : {0, 10, 20, 30}) {
         EXPECT_EQ(groupBytes(g).size(), before[g].size()) << g;
-        EXPECT_EQ(FieldText(ReadContact(folder(), g, 29).ExtraNumber[4]), "5550199") << g;
+        EXPECT_EQ(FieldText(ReadContactOrExit(folder(), g, 29).ExtraNumber[4]), "5550199") << g;
     }
     EXPECT_EQ(groupBytes(50), before[50]);
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
@@ -392,7 +392,7 @@ TEST_F(GlobalChangeTest, ARecordWrittenMeanwhileByAnotherCopyIsKept) {
     SetStepHook([&](const char* step) {
         if (QByteArray(step) != "global change: group file read" || other.joinable()) return;
         other = std::thread([&] {
-            WriteContact(folder(), 0, 3, theirs);
+            WriteContactOrExit(folder(), 0, 3, theirs);
             saved = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -402,8 +402,8 @@ TEST_F(GlobalChangeTest, ARecordWrittenMeanwhileByAnotherCopyIsKept) {
     SetStepHook(nullptr);
     other.join();
     EXPECT_TRUE(saved);
-    EXPECT_EQ(ReadContact(folder(), 0, 3), theirs);
-    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 4).Number), "1");
+    EXPECT_EQ(ReadContactOrExit(folder(), 0, 3), theirs);
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 0, 4).Number), "1");
 
     // A copy that opened the file before the change and writes after it:
     // the write goes into the file that has the name by then.
@@ -417,7 +417,7 @@ TEST_F(GlobalChangeTest, ARecordWrittenMeanwhileByAnotherCopyIsKept) {
         EXPECT_EQ(ChangeNumberEverywhere("1", "2"), 2 * 60 - 2);
         opened.writeRecord(5, late.toBytes(), BlankContact().toBytes());
     }
-    EXPECT_EQ(ReadContact(folder(), 1, 5), late);
-    EXPECT_EQ(FieldText(ReadContact(folder(), 1, 6).Number), "2");
-    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 3).Number), "555 0100");
+    EXPECT_EQ(ReadContactOrExit(folder(), 1, 5), late);
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 1, 6).Number), "2");
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 0, 3).Number), "555 0100");
 }

@@ -77,11 +77,11 @@ TEST_F(GroupFilesTest, AGroupWithoutANameThatKeepsContactsOrNotesIsNeverOverwrit
     for (const Case& c : cases) {
         DeleteGroupFiles(app().DataFolder, 12);
         WriteBytes(data(c.file), c.content);
-        EXPECT_EQ(GroupHoldsData(app().DataFolder, 12), c.holds) << c.file;
+        EXPECT_EQ(GroupHoldsDataOrExit(app().DataFolder, 12), c.holds) << c.file;
     }
     DeleteGroupFiles(app().DataFolder, 12);
     WriteBytes(data("Group12.dat"), withContact());
-    EXPECT_TRUE(GroupHoldsData(app().DataFolder, 12));
+    EXPECT_TRUE(GroupHoldsDataOrExit(app().DataFolder, 12));
     WriteBytes(data("Group7.dat"), blanks());
     WriteBytes(data("Group7.1"), "mine");
     EXPECT_EQ(MoveGroupFiles(app().DataFolder, 7, 12), GroupMoveResult::TargetHoldsData);

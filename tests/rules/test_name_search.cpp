@@ -35,14 +35,14 @@ class SearchTest : public DataTest {
         a.Settings.Column1Group = 10;
         a.Settings.Column2Group = 20;
         a.Settings.Column3Group = 30;
-        LoadBoard();
-        SaveSettings();
+        LoadBoardOrExit();
+        SaveSettingsOrExit();
     }
     void put(int group, int slot, const QString& name, const QString& number = {}) {
         ContactRecord r = BlankContact();
         r.Name = MakeField(name);
         r.Number = MakeField(number);
-        WriteContact(app().DataFolder, group, slot, r);
+        WriteContactOrExit(app().DataFolder, group, slot, r);
     }
     static QString Hit(int group, int slot) {
         return QStringLiteral("Match %1.%2").arg(group).arg(slot);
@@ -183,7 +183,7 @@ TEST_F(SearchTest, TheShownGroupsFirstThenEveryOtherGroupInColumn3) {
     put(10, 3, "Other");
     put(50, 0, "Nobody");
     put(40, 10, "Ann", "Match in the number only");
-    LoadBoard();
+    LoadBoardOrExit();
     search.OpenSearch();
     EXPECT_EQ(state().SavedGroup, 30);
 

@@ -72,33 +72,33 @@ TEST_F(NothingLostTest, RecordsWrittenPastTheEndOfAShortFileLeaveEveryOtherRecor
     WriteBytes(data("Group1.dat"), Named("Bo").toBytes().repeated(9) + QByteArray(1000, ' '));
     WriteBytes(data("Groupnames.dat"), GroupName("Family").toBytes().left(100));
 
-    WriteContact(folder(), 0, 25, Named("Zed"));
-    WriteContact(folder(), 1, 29, Named("Last"));
-    WriteGroupName(folder(), 3, GroupName("Work"));
+    WriteContactOrExit(folder(), 0, 25, Named("Zed"));
+    WriteContactOrExit(folder(), 1, 29, Named("Last"));
+    WriteGroupNameOrExit(folder(), 3, GroupName("Work"));
 
     const QByteArray g0 = ReadBytes(data("Group0.dat"));
     ASSERT_EQ(g0.size(), 26 * ContactRecord::kSize);
     EXPECT_EQ(g0.left(100), head100);
-    EXPECT_EQ(ReadContact(folder(), 0, 0),
+    EXPECT_EQ(ReadContactOrExit(folder(), 0, 0),
               ContactRecord::fromBytes(head100, BlankContact())); // as it read before
-    for (int s = 1; s < 25; ++s) EXPECT_EQ(ReadContact(folder(), 0, s), BlankContact()) << s;
-    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 25).Name), "Zed");
+    for (int s = 1; s < 25; ++s) EXPECT_EQ(ReadContactOrExit(folder(), 0, s), BlankContact()) << s;
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 0, 25).Name), "Zed");
 
-    EXPECT_EQ(FieldText(ReadContact(folder(), 1, 8).Name), "Bo");
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 1, 8).Name), "Bo");
     // The 1000 bytes that reached the disk, then blank.
-    EXPECT_EQ(ReadContact(folder(), 1, 9),
+    EXPECT_EQ(ReadContactOrExit(folder(), 1, 9),
               ContactRecord::fromBytes(QByteArray(1000, ' '), BlankContact()));
-    for (int s = 10; s < 29; ++s) EXPECT_EQ(ReadContact(folder(), 1, s), BlankContact()) << s;
+    for (int s = 10; s < 29; ++s) EXPECT_EQ(ReadContactOrExit(folder(), 1, s), BlankContact()) << s;
 
     // Group 0 keeps its name and style; groups 1 and 2 stay unnamed.
-    EXPECT_EQ(ReadGroupName(folder(), 0).toBytes().left(100),
+    EXPECT_EQ(ReadGroupNameOrExit(folder(), 0).toBytes().left(100),
               GroupName("Family").toBytes().left(68));
-    EXPECT_EQ(ReadGroupName(folder(), 1).toBytes(), BlankGroupName().toBytes());
-    EXPECT_EQ(ReadGroupName(folder(), 2).toBytes(), BlankGroupName().toBytes());
-    EXPECT_EQ(FieldText(ReadGroupName(folder(), 3).Name), "Work");
+    EXPECT_EQ(ReadGroupNameOrExit(folder(), 1).toBytes(), BlankGroupName().toBytes());
+    EXPECT_EQ(ReadGroupNameOrExit(folder(), 2).toBytes(), BlankGroupName().toBytes());
+    EXPECT_EQ(FieldText(ReadGroupNameOrExit(folder(), 3).Name), "Work");
 
     // On the board, only the contacts written show as filled slots.
-    LoadBoard();
+    LoadBoardOrExit();
     int filled = 0;
     for (int i = 0; i < 30; ++i) filled += board().slot(1, i).caption.isEmpty() ? 0 : 1;
     EXPECT_EQ(filled, 2);
@@ -110,10 +110,10 @@ TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp)
     // Two columns on group 0: a contact saved through column 1 (or by another
     // copy of the program) while column 2 still shows the slot empty.
     app().Settings.Column2Group = 0;
-    WriteContact(folder(), 0, 2, Named("Source"));
+    WriteContactOrExit(folder(), 0, 2, Named("Source"));
     WriteBytes(NotesFilePath(folder(), 0, 2), "source notes");
-    LoadBoard();
-    WriteContact(folder(), 0, 5, Named("Saved elsewhere"));
+    LoadBoardOrExit();
+    WriteContactOrExit(folder(), 0, 5, Named("Saved elsewhere"));
     WriteBytes(NotesFilePath(folder(), 0, 5), "precious");
     ASSERT_TRUE(board().slot(2, 5).caption.isEmpty());
     EXPECT_FALSE(BoardShowsFiles());
@@ -121,9 +121,9 @@ TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp)
     board().DragState = {1, 0, 0, 1, 2, 2, 5};
     EXPECT_FALSE(MoveIt());
     EXPECT_EQ(platform.sound.alerts, 1);
-    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 5).Name), "Saved elsewhere");
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 0, 5).Name), "Saved elsewhere");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 0, 5)), "precious");
-    EXPECT_EQ(FieldText(ReadContact(folder(), 0, 2).Name), "Source");
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 0, 2).Name), "Source");
     EXPECT_EQ(board().slot(1, 5).caption, "Saved elsewhere");
     EXPECT_EQ(board().slot(2, 5).caption, "Saved elsewhere");
     EXPECT_TRUE(BoardShowsFiles());
@@ -139,9 +139,9 @@ TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp)
 }
 
 TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotesTogether) {
-    LoadBoard();
+    LoadBoardOrExit();
     // Another copy fills slot 4 of group 1 after this board was loaded.
-    WriteContact(folder(), 1, 4, Named("Theirs", "0123"));
+    WriteContactOrExit(folder(), 1, 4, Named("Theirs", "0123"));
     WriteBytes(NotesFilePath(folder(), 1, 4), "their notes");
     const EditorContent c = LoadEditorContent(1, 4);
     EXPECT_EQ(FieldText(c.stored.record.Name), "Theirs");
@@ -161,7 +161,7 @@ TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotes
         EXPECT_EQ(save.written.error().code, EFBIG);
         EXPECT_TRUE(SaveFailureText(save.written.error()).contains(NotesFilePath(folder(), 1, 4)));
     }
-    EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Theirs");
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 1, 4).Name), "Theirs");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "their notes");
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
 
@@ -170,7 +170,7 @@ TEST_F(NothingLostTest, TheEditorReadsWhatAnotherCopySavedAndSavesRecordAndNotes
         1, 4, c.stored,
         EditedVersion(c.stored, c.stored.record, shown, {"Mine", "999", "", Palette[1], "mine"}));
     EXPECT_TRUE(save.written.has_value());
-    EXPECT_EQ(FieldText(ReadContact(folder(), 1, 4).Name), "Mine");
+    EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 1, 4).Name), "Mine");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 1, 4)), "mine");
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(' ').toStdString();
 }
@@ -179,11 +179,11 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFi
     const auto prepare = [this] {
         for (const QString& n : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(folder() + n);
-        WriteContact(folder(), 7, 0, Named("Ann"));
-        WriteContact(folder(), 7, 29, Named("Zoe"));
+        WriteContactOrExit(folder(), 7, 0, Named("Ann"));
+        WriteContactOrExit(folder(), 7, 29, Named("Zoe"));
         WriteBytes(NotesFilePath(folder(), 7, 0), "Ann's notes");
         WriteBytes(NotesFilePath(folder(), 7, 3), "loose notes");
-        WriteGroupName(folder(), 7, GroupName("Family"));
+        WriteGroupNameOrExit(folder(), 7, GroupName("Family"));
         app().Settings.Column1Group = 7;
     };
     // Every contact, note and the name, reachable under group 7 or 12.
@@ -192,7 +192,7 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFi
             for (int g : {7, 12}) {
                 const QString path = GroupFilePath(folder(), g);
                 if (!FileExists(path)) continue;
-                const QString n = FieldText(ReadContact(folder(), g, s).Name);
+                const QString n = FieldText(ReadContactOrExit(folder(), g, s).Name);
                 if (!n.isEmpty()) return n;
             }
             return QString();
@@ -210,14 +210,14 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFi
         // The name stands at every number that holds any of the files.
         for (int g : {7, 12}) {
             if (GroupFileNames(folder(), g).isEmpty()) continue;
-            EXPECT_EQ(FieldText(ReadGroupName(folder(), g).Name), "Family") << when << g;
+            EXPECT_EQ(FieldText(ReadGroupNameOrExit(folder(), g).Name), "Family") << when << g;
         }
     };
 
     QStringList steps;
     SetStepHook([&steps](const char* s) { steps << QString::fromLatin1(s); });
     prepare();
-    ASSERT_EQ(MoveGroup(folder(), 7, 12), GroupMoveResult::Moved);
+    ASSERT_EQ(MoveGroupOrExit(folder(), 7, 12), GroupMoveResult::Moved);
     ASSERT_GE(steps.size(), 4);
 
     for (int crashAt = 0; crashAt < steps.size(); ++crashAt) {
@@ -228,15 +228,15 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfAGroupMoveLosesNothingAndTheNextStartFi
         SetStepHook([&seen, crashAt](const char*) {
             if (seen++ == crashAt) throw Crash();
         });
-        EXPECT_THROW(MoveGroup(folder(), 7, 12), Crash) << when;
+        EXPECT_THROW(MoveGroupOrExit(folder(), 7, 12), Crash) << when;
         SetStepHook(nullptr);
         everythingReachable(when.c_str());
 
         // The next start: the move is finished and column 1 follows it.
-        SelectDataFolder();
+        SelectDataFolderOrExit();
         everythingReachable(when.c_str());
         EXPECT_TRUE(GroupFileNames(folder(), 7).isEmpty()) << when;
-        EXPECT_EQ(ReadGroupName(folder(), 7).toBytes(), BlankGroupName().toBytes()) << when;
+        EXPECT_EQ(ReadGroupNameOrExit(folder(), 7).toBytes(), BlankGroupName().toBytes()) << when;
         EXPECT_EQ(app().Settings.Column1Group, 12) << when;
         EXPECT_EQ(board().head(1).caption, "Family") << when;
         EXPECT_EQ(board().slot(1, 0).caption, "Ann") << when;
@@ -261,13 +261,13 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfASaveOrAnImportLeavesNoContactWithoutIt
     const auto prepare = [this] {
         for (const QString& n : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(folder() + n);
-        WriteContact(folder(), 1, 4, Named("Ann"));
+        WriteContactOrExit(folder(), 1, 4, Named("Ann"));
         WriteBytes(NotesFilePath(folder(), 1, 4), "Ann's old notes");
         for (int s = 0; s < 3; ++s) WriteBytes(NotesFilePath(folder(), 1, s), "stale");
         WriteBytes(folder() + "../cards.vcf", CardWithNotes("Cy", 1, 0, "Cy's notes") +
                                                   CardWithNotes("Di", 1, 1, "Di's notes") +
                                                   CardWithNotes("Ed", 1, 2, "Ed's notes"));
-        LoadBoard();
+        LoadBoardOrExit();
     };
     // The notes each record may stand with: Ann's old record takes the new
     // notes from the moment they are in place until the new record is.
@@ -294,9 +294,9 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfASaveOrAnImportLeavesNoContactWithoutIt
     // Every filled slot with its own notes, every empty slot with none, as
     // the board's details pane and the editor show them.
     const auto nothingAmiss = [&](const std::string& when) {
-        LoadBoard();
+        LoadBoardOrExit();
         for (int s = 0; s < kSlotsPerGroup; ++s) {
-            const QString name = FieldText(ReadContact(folder(), 1, s).Name);
+            const QString name = FieldText(ReadContactOrExit(folder(), 1, s).Name);
             const QStringList& allowed = notesOf.at(name);
             board().PointedSlot = {};
             HoverBoardSlot(2, s);
@@ -369,7 +369,7 @@ TEST_F(NothingLostTest, AFullDiskLeavesNoHalfRecordAndNoContactThatWasNotSaved) 
         // other.
         int filled = 0;
         for (int s = 0; s < kSlotsPerGroup; ++s) {
-            const StoredContact c = ReadStoredContact(dataFolder, 6, s, 1 << 20);
+            const StoredContact c = ReadStoredContactOrExit(dataFolder, 6, s, 1 << 20);
             if (IsEmptyContact(c.version.record)) continue;
             ++filled;
             EXPECT_GE(s, 10) << disk;
@@ -424,7 +424,7 @@ TEST_F(NothingLostTest, LinksAtADataFilesNameAreNeverFollowed) {
 
     // A link in place of a notes file is no notes to the hover display.
     ASSERT_TRUE(QFile::link(outside, NotesFilePath(folder(), 0, 3)));
-    EXPECT_TRUE(ReadNotesStart(NotesFilePath(folder(), 0, 3), 100).isEmpty());
+    EXPECT_TRUE(ReadNotesStartOrExit(NotesFilePath(folder(), 0, 3), 100).isEmpty());
 }
 
 TEST_F(NothingLostTest, AFileOfAnotherUserKeepsItsMode) {
@@ -449,8 +449,8 @@ TEST_F(NothingLostTest, HugeNotesAreReadOnlyAsFarAsNeeded) {
     const QString path = NotesFilePath(folder(), 0, 1);
     WriteBytes(path, "start of the notes");
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), qint64(64) << 30), 0);
-    WriteContact(folder(), 0, 1, Named("Big"));
-    LoadBoard();
+    WriteContactOrExit(folder(), 0, 1, Named("Big"));
+    LoadBoardOrExit();
 
     EXPECT_TRUE(HoverBoardSlot(1, 1));
     EXPECT_TRUE(board().CNote.startsWith("start of the notes"));
@@ -458,7 +458,7 @@ TEST_F(NothingLostTest, HugeNotesAreReadOnlyAsFarAsNeeded) {
     EXPECT_TRUE(NotesTooLargeToEdit(0, 1));
     EXPECT_TRUE(NotesTooLargeText(0, 1).contains(path));
     EXPECT_FALSE(NotesTooLargeToEdit(0, 2));
-    EXPECT_TRUE(GroupHoldsData(folder(), 0));
+    EXPECT_TRUE(GroupHoldsDataOrExit(folder(), 0));
 
     // A contact moved with large notes takes them along piece by piece (a
     // smaller file here, so that the copy takes no long time).
@@ -496,7 +496,7 @@ TEST_F(NothingLostTest, LeftoversOfACrashedSaveGoAwayOnceNoSaveCanStillOwnThem) 
     ASSERT_TRUE(
         f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
     f.close();
-    SelectDataFolder();
+    SelectDataFolderOrExit();
     EXPECT_FALSE(QFileInfo::exists(old));
     EXPECT_TRUE(QFileInfo::exists(recent));
 }

@@ -63,7 +63,7 @@ TEST_F(ReadersFuzz, RandomFilesLoadInRange) {
         rng.seed(seed);
         SCOPED_TRACE("seed " + std::to_string(seed));
         WriteBytes(data("Dial.ini"), bytesNear(SettingsRecord::kSize, SettingsRecord().toBytes()));
-        LoadSettings();
+        LoadSettingsOrExit();
         const SettingsRecord& s = app().Settings;
         for (int c = 1; c <= kColumns; ++c) {
             ASSERT_GE(s.columnGroup(c), 0);
@@ -77,7 +77,7 @@ TEST_F(ReadersFuzz, RandomFilesLoadInRange) {
             WriteBytes(GroupFilePath(app().DataFolder, s.columnGroup(c)),
                        bytesNear(contacts.size(), contacts));
         WriteBytes(NotesFilePath(app().DataFolder, s.Column1Group, 0), bytesNear(300, {}));
-        LoadBoard();
+        LoadBoardOrExit();
         for (int c = 1; c <= kColumns; ++c) {
             ASSERT_TRUE(IsPaletteColor(board().head(c).backColor) ||
                         board().head(c).backColor == kPurple);
@@ -86,8 +86,8 @@ TEST_F(ReadersFuzz, RandomFilesLoadInRange) {
         }
         ASSERT_TRUE(BoardShowsFiles());
         HoverBoardSlot(1, 0);
-        ASSERT_EQ(ReadGroupNames(app().DataFolder).size(), size_t(kGroupCount));
-        GroupHoldsData(app().DataFolder, s.Column2Group);
+        ASSERT_EQ(ReadGroupNamesOrExit(app().DataFolder).size(), size_t(kGroupCount));
+        GroupHoldsDataOrExit(app().DataFolder, s.Column2Group);
         board().PointedSlot = {};
     }
 }

@@ -25,7 +25,7 @@ class SettingsTest : public DataTest {
 } // namespace
 
 TEST_F(SettingsTest, NewFileGetsTheDefaults) {
-    EXPECT_TRUE(LoadSettings().firstStart);
+    EXPECT_TRUE(LoadSettingsOrExit().firstStart);
     const QByteArray expected =
         QByteArray(12, '\0') + Le16(1) + Le16(2) + QByteArray(18, '\0') + Le16(1);
     EXPECT_EQ(ReadBytes(ini()), expected);
@@ -35,7 +35,7 @@ TEST_F(SettingsTest, NewFileGetsTheDefaults) {
 
 TEST_F(SettingsTest, ExistingFileIsNotAFirstRun) {
     Store(Valid());
-    EXPECT_FALSE(LoadSettings().firstStart);
+    EXPECT_FALSE(LoadSettingsOrExit().firstStart);
     EXPECT_EQ(app().Settings, Valid());
 }
 
@@ -63,7 +63,7 @@ TEST_F(SettingsTest, OutOfRangeFieldsAreRepaired) {
         SettingsRecord s = Valid();
         s.*c.field = c.stored;
         Store(s);
-        LoadSettings();
+        LoadSettingsOrExit();
         EXPECT_EQ(app().Settings.*c.field, c.read) << "stored " << c.stored;
         // The repair reaches the file only with the next save.
         EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(ini())).*c.field, c.stored);
@@ -75,7 +75,7 @@ TEST_F(SettingsTest, TwoColumnsMayShowTheSameGroupAfterARepair) {
     s.Column1Group = 1;
     s.Column2Group = 100;
     Store(s);
-    LoadSettings();
+    LoadSettingsOrExit();
     EXPECT_EQ(app().Settings.Column1Group, 1);
     EXPECT_EQ(app().Settings.Column2Group, 1);
 }
@@ -87,7 +87,7 @@ TEST_F(SettingsTest, PositionOffScreenGoesToTheCornerAndIsSaved) {
     s.WindowLeft = 20000;
     s.WindowTop = 900;
     Store(s);
-    LoadSettings();
+    LoadSettingsOrExit();
     EXPECT_EQ(app().Settings.WindowLeft, 0);
     EXPECT_EQ(app().Settings.WindowTop, 0);
     const SettingsRecord onDisk = SettingsRecord::fromBytes(ReadBytes(ini()));
@@ -98,11 +98,11 @@ TEST_F(SettingsTest, PositionOffScreenGoesToTheCornerAndIsSaved) {
     s.WindowLeft = 100;
     s.WindowTop = 11520 - 999;
     Store(s);
-    LoadSettings();
+    LoadSettingsOrExit();
     EXPECT_EQ(app().Settings.WindowTop, 0);
     s.WindowTop = 11520 - 1000;
     Store(s);
-    LoadSettings();
+    LoadSettingsOrExit();
     EXPECT_EQ(app().Settings.WindowTop, 11520 - 1000);
 }
 
@@ -111,7 +111,7 @@ TEST_F(SettingsTest, NegativePositionReadsAsZeroWithoutARewrite) {
     s.WindowTop = -300;
     s.WindowLeft = 450;
     Store(s);
-    LoadSettings();
+    LoadSettingsOrExit();
     EXPECT_EQ(app().Settings.WindowTop, 0);
     EXPECT_EQ(app().Settings.WindowLeft, 450);
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(ini())).WindowTop, -300);
@@ -120,7 +120,7 @@ TEST_F(SettingsTest, NegativePositionReadsAsZeroWithoutARewrite) {
 TEST_F(SettingsTest, ShortFileReadsMissingBytesAsZeroThenRepairs) {
     // 14 bytes: position, reserved, column 1 group 5, column 2 group 6.
     WriteBytes(ini(), Le32(600) + Le32(700) + Le16(0) + Le16(5) + Le16(6));
-    EXPECT_FALSE(LoadSettings().firstStart);
+    EXPECT_FALSE(LoadSettingsOrExit().firstStart);
     const SettingsRecord& s = app().Settings;
     EXPECT_EQ(s.WindowTop, 600);
     EXPECT_EQ(s.WindowLeft, 700);
@@ -134,9 +134,9 @@ TEST_F(SettingsTest, ShortFileReadsMissingBytesAsZeroThenRepairs) {
 
 TEST_F(SettingsTest, SaveKeepsTheTailOfALongerFile) {
     WriteBytes(ini(), Valid().toBytes() + QByteArray("tail"));
-    LoadSettings();
+    LoadSettingsOrExit();
     app().Settings.Column3Group = 42;
-    SaveSettings();
+    SaveSettingsOrExit();
     const QByteArray bytes = ReadBytes(ini());
     EXPECT_EQ(bytes.size(), 40);
     EXPECT_EQ(bytes.right(4), QByteArray("tail"));
