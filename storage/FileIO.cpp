@@ -141,12 +141,6 @@ QByteArray DataFile::read(qint64 pos, qint64 n) const {
     return out;
 }
 
-QByteArray DataFile::tryRead(qint64 pos, qint64 n) const {
-    QByteArray out;
-    readAt(pos, n, out);
-    return out;
-}
-
 void DataFile::write(qint64 pos, const QByteArray& bytes) {
     if (const int err = writeAt(pos, bytes)) fail(err);
 }

@@ -5,7 +5,7 @@
 // A data file that fails half way ends the program (ExitOnDataFileFailure):
 // nothing goes on after that. Those that may do so say it in their name; the
 // members of an open DataFile (read, write, writeRecord, size, truncate,
-// sync) do too, and their try... forms return the failure instead.
+// sync) do too, and tryWriteRecord returns the failure instead.
 #pragma once
 
 #include "storage/FileResult.h"
@@ -51,11 +51,9 @@ class DataFile {
     // that bears the name: never into one whose name a replacement has taken.
     void writeRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
 
-    // The same without ending the program: what could be read, or the
-    // failure of the write. A record write that fails half way (a full disk)
-    // puts back the file's old length and the record's old bytes: no half
-    // record is ever left.
-    QByteArray tryRead(qint64 pos, qint64 n) const;
+    // The same without ending the program: the failure of the write. A
+    // record write that fails half way (a full disk) puts back the file's old
+    // length and the record's old bytes: no half record is ever left.
     Status tryWriteRecord(qint64 index, const QByteArray& bytes, const QByteArray& blank);
     // Cuts the file to `size` bytes (or fills it up to there with zero bytes).
     void truncate(qint64 size);
