@@ -76,11 +76,12 @@ struct Data {
 
 void BM_EnterFindingNothingInHundredFullGroups(benchmark::State& state) {
     Data d;
+    NameSearch search;
     for (auto _ : state) {
-        OpenSearch();
-        if (SearchNames(QStringLiteral("nobody")).outcome != SearchStep::Complete)
+        search.OpenSearch();
+        if (search.SearchNames(QStringLiteral("nobody")).outcome != SearchStep::Complete)
             state.SkipWithError("something was found");
-        EndSearchRound();
+        search.EndSearchRound();
     }
     if (app().Settings.Column3Group != 2) state.SkipWithError("column 3 not put back");
     state.counters["groups"] = kGroupCount;
