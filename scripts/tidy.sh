@@ -20,7 +20,9 @@ trap 'rm -rf "$out"' EXIT
 rc=0
 "$tidy" -p "$build" -j "$jobs" -quiet \
   "^$root/(app|forms|rules|storage|model|platform|launcher)/${TIDY_FILES:+.*$TIDY_FILES}" \
-  >"$out/log" 2>&1 || rc=$?
+  >"$out/raw" 2>&1 || rc=$?
+# run-clang-tidy always asks for colours: take them out before reading.
+sed 's/\x1b\[[0-9;]*m//g' "$out/raw" >"$out/log"
 # One line per finding (a header's findings repeat for every file including it).
 grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' "$out/log" | sort -u >"$out/findings" || true
 
