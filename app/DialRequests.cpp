@@ -1,7 +1,7 @@
 #include "app/DialRequests.h"
 
-#include "forms/comms/Dialler.h"
-#include "rules/Dialler.h"
+#include "forms/comms/ModemCall.h"
+#include "rules/ModemProtocol.h"
 #include "rules/TelLink.h"
 
 #include <QCryptographicHash>

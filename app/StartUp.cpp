@@ -3,7 +3,7 @@
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/Activation.h"
-#include "forms/main/Edit.h"
+#include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
 #include "rules/ClockText.h"
@@ -40,7 +40,7 @@ void CheckSingleInstance() {
     app().InitialCaption = CaptionFor(FormatClock(now));
 }
 
-std::unique_ptr<Edit> Main() {
+std::unique_ptr<MainWindow> Main() {
     AppState& a = app();
     const Screen& screen = *services().screen;
 
@@ -62,7 +62,7 @@ std::unique_ptr<Edit> Main() {
 
     a.ContactClip.Name = BlankField();
 
-    auto window = std::make_unique<Edit>();
+    auto window = std::make_unique<MainWindow>();
     // Until the first start's window shows, Minimize and Restore leave it be.
     window->setFirstStartPending(firstStart);
     // The window's place is its outer frame's corner, as the clock saves it:
@@ -77,7 +77,7 @@ std::unique_ptr<Edit> Main() {
     };
     window->move(firstStart ? centre()
                             : QPoint(PxX(a.Settings.WindowLeft), PxY(a.Settings.WindowTop)));
-    window->Form_Load();
+    window->prepare();
     SelectDataFolderOrExit();
 
     a.CaptionHeight = screen.captionHeightTwips();

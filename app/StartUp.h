@@ -5,7 +5,7 @@
 
 namespace tw {
 
-class Edit;
+class MainWindow;
 
 // Refuses to run as a second copy; sets InitialCaption.
 void CheckSingleInstance();
@@ -17,6 +17,6 @@ bool OtherCopyRuns();
 // The start-up sequence. Returns the main window, shown centred on a first
 // run and otherwise waiting minimised; ends the program (through the
 // Lifecycle service) where it must not go on.
-std::unique_ptr<Edit> Main();
+std::unique_ptr<MainWindow> Main();
 
 } // namespace tw

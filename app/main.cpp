@@ -1,7 +1,7 @@
 // Tarnwick Contacts: a telephone and address book with a modem dialler.
 #include "app/DialRequests.h"
 #include "app/StartUp.h"
-#include "forms/main/Edit.h"
+#include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/UserDataFolder.h"
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     }
     tw::LinuxPlatform platform;
     if (!dial.isEmpty() && tw::OtherCopyRuns()) return HandOverAgain(privateFolder, dial, given);
-    std::unique_ptr<tw::Edit> window = tw::Main();
+    std::unique_ptr<tw::MainWindow> window = tw::Main();
     tw::DialRequests requests(tw::app().PrivateDataFolder);
     if (!dial.isEmpty())
         QTimer::singleShot(0, &requests, [&requests, dial, given] { requests.dial(dial, given); });

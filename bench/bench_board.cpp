@@ -67,7 +67,7 @@ void BM_HoverSlot(benchmark::State& state) {
         board().PointedSlot = {};
         benchmark::DoNotOptimize(HoverBoardSlot(1, 0));
     }
-    if (board().CNote.size() != d.shownNotes) state.SkipWithError("notes not shown");
+    if (board().detailsNotes.size() != d.shownNotes) state.SkipWithError("notes not shown");
 }
 BENCHMARK(BM_HoverSlot)->Arg(64 << 10)->Arg(100 << 20);
 

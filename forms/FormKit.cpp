@@ -35,7 +35,7 @@ void SetFixedWindowFlags(QWidget* w, Qt::WindowType kind, bool systemMenu) {
 
 QWidget* MakeHoldfocus(QWidget* parent, const QRect& twips) {
     auto* h = new QWidget(parent);
-    h->setObjectName(QStringLiteral("Holdfocus"));
+    h->setObjectName(QStringLiteral("focusSink"));
     h->setFocusPolicy(Qt::StrongFocus);
     PlaceTwips(h, twips);
     return h;

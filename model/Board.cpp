@@ -52,9 +52,9 @@ void ClearHover() {
     } else if (m.Kind == 4 && b.clearEditorSlot) {
         b.clearEditorSlot(m.Index, m.SavedColor);
     }
-    b.CName.clear();
-    b.CPhone.clear();
-    b.CEmail.clear();
+    b.detailsName.clear();
+    b.detailsNumber.clear();
+    b.detailsEmail.clear();
     m.Kind = 0;
     m.SavedColor = kWhite;
     b.DialButtonVisible = false;

@@ -93,7 +93,7 @@ struct Board {
     std::array<std::array<SlotLabel, kSlotsPerGroup>, kColumns> slotLabels;
 
     // The details pane and the floating buttons.
-    QString CName, CPhone, CEmail, CNote;
+    QString detailsName, detailsNumber, detailsEmail, detailsNotes;
     bool DialButtonVisible = false;
     bool EmailButtonVisible = false;
 

@@ -32,7 +32,7 @@ class Environment {
     // Folder of the executable, with or without a trailing "/".
     virtual QString programFolder() const = 0;
     // The system configuration folder, with or without a trailing "/".
-    virtual QString windowsFolder() const = 0;
+    virtual QString systemConfigFolder() const = 0;
     // The data folder shared by the administrators of an installed program
     // (a folder under /var/lib that the package makes); empty when the
     // program runs from where it was built and keeps it beside itself.

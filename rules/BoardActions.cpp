@@ -24,22 +24,22 @@ bool HoverBoardSlot(int column, int index) {
         s.foreColor = kSysHighlightText;
         b.notifySlot(column, index);
     }
-    b.CName = s.caption;
-    SplitTag(s.tag, b.CPhone, b.CEmail);
+    b.detailsName = s.caption;
+    SplitTag(s.tag, b.detailsNumber, b.detailsEmail);
     b.PointedSlot = here;
     const int group = app().Settings.columnGroup(column);
     // An empty slot has no notes, whatever file an earlier contact left.
-    b.CNote = s.caption.isEmpty()
-                  ? QString()
-                  : NotesFromFile(ReadNotesStartOrExit(
-                        NotesFilePath(app().DataFolder, group, index), kNotesPreviewBytes));
-    b.EmailButtonVisible = !b.CEmail.isEmpty();
-    b.DialButtonVisible = !b.CPhone.isEmpty();
+    b.detailsNotes = s.caption.isEmpty()
+                         ? QString()
+                         : NotesFromFile(ReadNotesStartOrExit(
+                               NotesFilePath(app().DataFolder, group, index), kNotesPreviewBytes));
+    b.EmailButtonVisible = !b.detailsEmail.isEmpty();
+    b.DialButtonVisible = !b.detailsNumber.isEmpty();
     b.notifyDetails();
     return true;
 }
 
-bool MoveIt() {
+bool moveContact() {
     Board& b = board();
     const DragStateRecord d = b.DragState;
     if (d.Source < 1 || d.Source > kColumns) return false;

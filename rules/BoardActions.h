@@ -1,5 +1,5 @@
 // What the board's handlers do to the board model and the data files, apart
-// from the widgets: the hover display of a slot, MoveIt, the trash and the
+// from the widgets: the hover display of a slot, moveContact, the trash and the
 // exchange of two columns.
 #pragma once
 
@@ -27,7 +27,7 @@ bool HoverBoardSlot(int column, int index);
 // of the program, or through another column on the same group) is never
 // overwritten; the drop is refused with the alert sound and the board reloaded.
 // Returns whether the contact was moved or copied.
-bool MoveIt();
+bool moveContact();
 
 // Shows `label` at `slot` of every column that shows `group`.
 void ShowInEveryColumn(int group, int slot, const SlotLabel& label);

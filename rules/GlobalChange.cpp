@@ -1,6 +1,6 @@
 #include "rules/GlobalChange.h"
 
-#include "rules/Dialler.h"
+#include "rules/ModemProtocol.h"
 
 #include "model/AppState.h"
 #include "storage/DataPaths.h"

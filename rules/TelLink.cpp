@@ -1,6 +1,6 @@
 #include "rules/TelLink.h"
 
-#include "rules/Dialler.h"
+#include "rules/ModemProtocol.h"
 
 #include <QByteArray>
 #include <QUrl>

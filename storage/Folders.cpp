@@ -25,7 +25,7 @@ void ResolveFolders() {
     const Environment& env = *services().env;
 
     a.ProgramFolder = WithSlash(env.programFolder());
-    a.WindowsFolder = WithSlash(env.windowsFolder());
+    a.WindowsFolder = WithSlash(env.systemConfigFolder());
     const QString shared = env.sharedDataFolder();
     if (shared.isEmpty()) {
         a.CommonDataFolder = a.ProgramFolder + QStringLiteral("Data/");

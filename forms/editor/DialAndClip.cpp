@@ -2,15 +2,15 @@
 // menu over the additional slots.
 #include "forms/FocusBack.h"
 #include "forms/FormKit.h"
-#include "forms/comms/Dialler.h"
-#include "forms/editor/AddNo.h"
+#include "forms/comms/ModemCall.h"
+#include "forms/editor/ContactEditor.h"
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "platform/Platform.h"
 #include "rules/ContactClip.h"
-#include "rules/Dialler.h"
 #include "rules/EditorRules.h"
 #include "rules/Launch.h"
+#include "rules/ModemProtocol.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,38 +44,38 @@ void DialWithHourglass(QPushButton* button, const QString& shown) {
 
 } // namespace
 
-void AddNo::connectDialAndClip() {
+void ContactEditor::connectDialAndClip() {
     // A disabled button takes no click; a floating button dragged away ends in
     // the drop, whose release never reaches it.
-    OnMouseUp(DialButtonM, [this](int) {
-        if (DialButtonM->isEnabled()) DialButtonM_MouseUp();
+    OnMouseUp(dialMainButton, [this](int) {
+        if (dialMainButton->isEnabled()) dialMainNumber();
     });
-    OnMouseUp(EmailButtonM, [this](int) {
-        if (EmailButtonM->isEnabled()) EmailButtonM_MouseUp();
+    OnMouseUp(emailMainButton, [this](int) {
+        if (emailMainButton->isEnabled()) emailMainAddress();
     });
-    OnMouseUp(DialButton, [this](int) { DialButton_MouseUp(); });
-    OnMouseUp(EmailButton, [this](int) { EmailButton_MouseUp(); });
+    OnMouseUp(DialButton, [this](int) { dialButtonReleased(); });
+    OnMouseUp(EmailButton, [this](int) { emailButtonReleased(); });
 }
 
-void AddNo::DialButtonM_MouseUp() {
-    Holdfocus->setFocus();
-    DialWithHourglass(DialButtonM, Number->text());
+void ContactEditor::dialMainNumber() {
+    focusSink->setFocus();
+    DialWithHourglass(dialMainButton, Number->text());
     NotesBox()->setFocus();
 }
 
-void AddNo::DialButton_MouseUp() {
+void ContactEditor::dialButtonReleased() {
     const int i = PointedExtra();
     if (i < 0) return;
     NotesBox()->setFocus();
     DialWithHourglass(DialButton, FieldText(record_.ExtraNumber[size_t(i)]));
 }
 
-void AddNo::EmailButtonM_MouseUp() {
+void ContactEditor::emailMainAddress() {
     LaunchMail(Email->text());
     TakeFocusBack(NotesBox());
 }
 
-void AddNo::EmailButton_MouseUp() {
+void ContactEditor::emailButtonReleased() {
     const int i = PointedExtra();
     if (i < 0) return;
     NotesBox()->setFocus();
@@ -83,30 +83,30 @@ void AddNo::EmailButton_MouseUp() {
     TakeFocusBack(NotesBox());
 }
 
-void AddNo::ShowName_RightClick(int index) {
+void ContactEditor::entryMenu(int index) {
     // The menu acts on the pointed slot: make it the slot clicked, also when
     // the pointer came onto it without a move.
-    ShowName_MouseMove(index, 0, 0, 0);
+    entryMouseMoved(index, 0, 0, 0);
     const bool filled = !ShowName[size_t(index)]->text().isEmpty();
     const bool paste = !filled && !ClipIsEmpty(app().ContactClip);
     switch (services().dialogs->popupMenu(
         {QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste")},
         {filled, filled, paste})) {
     case 0:
-        Cut_Click();
+        cutEntry();
         break;
     case 1:
-        Copy_Click();
+        copyContact();
         break;
     case 2:
-        Paste_Click();
+        pasteEntry();
         break;
     default:
         break;
     }
 }
 
-void AddNo::Cut_Click() {
+void ContactEditor::cutEntry() {
     const int i = PointedExtra();
     if (i < 0 || ShowName[size_t(i)]->text().isEmpty()) return;
     ClearHover();
@@ -116,7 +116,7 @@ void AddNo::Cut_Click() {
     SetShowName(i, QString(), kWhite);
 }
 
-void AddNo::Copy_Click() {
+void ContactEditor::copyContact() {
     const int i = PointedExtra();
     if (i < 0 || ShowName[size_t(i)]->text().isEmpty()) return;
     // Puts the slot's own colour back after its highlight: the colour shown is
@@ -125,7 +125,7 @@ void AddNo::Copy_Click() {
     app().ContactClip = ClipOfExtra(record_, i, ShowNameColor(i));
 }
 
-void AddNo::Paste_Click() {
+void ContactEditor::pasteEntry() {
     const int i = PointedExtra();
     const ContactClipRecord& clip = app().ContactClip;
     // Never over an entry: only an empty slot takes a paste.

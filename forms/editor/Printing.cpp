@@ -2,7 +2,7 @@
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
-#include "forms/editor/AddNo.h"
+#include "forms/editor/ContactEditor.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
 #include "rules/PrintNotes.h"
@@ -13,25 +13,25 @@
 
 namespace tw {
 
-void AddNo::connectPrint() {
+void ContactEditor::connectPrint() {
     // A button released over the print button prints; a press taken off the
     // button before its release does not.
     auto* tap = new EventTap(
         [this](QObject*, QEvent* e) {
             const std::optional<MouseArgs> mouse = MouseArgsOf(e);
             if (!mouse || mouse->type != QEvent::MouseButtonRelease ||
-                !PrintBtn->rect().contains(mouse->pixels))
+                !printButton->rect().contains(mouse->pixels))
                 return false;
-            PrintBtn->setDown(false); // drawn up while the job is made
-            PrintBtn_MouseUp(mouse->button, mouse->x, mouse->y);
+            printButton->setDown(false); // drawn up while the job is made
+            printNotes(mouse->button, mouse->x, mouse->y);
             return false;
         },
         this);
-    PrintBtn->installEventFilter(tap);
+    printButton->installEventFilter(tap);
 }
 
-void AddNo::PrintBtn_MouseUp(int, double x, double) {
-    Holdfocus->setFocus();
+void ContactEditor::printNotes(int, double x, double) {
+    focusSink->setFocus();
     const QString notes = NotesBox()->toPlainText();
     if (notes.isEmpty()) return;
     Printer* printer = services().printer;
@@ -41,7 +41,7 @@ void AddNo::PrintBtn_MouseUp(int, double x, double) {
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const PrintResult result =
-        PrintNotes(*printer, notes, PrintOrientation(TwipsOf(PrintBtn).width(), x));
+        PrintNotes(*printer, notes, PrintOrientation(TwipsOf(printButton).width(), x));
     QApplication::restoreOverrideCursor();
     switch (result.outcome) {
     case PrintOutcome::NothingToPrint:

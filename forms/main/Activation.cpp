@@ -2,10 +2,10 @@
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
-#include "forms/main/EdgeForm.h"
-#include "forms/main/Edit.h"
+#include "forms/main/EdgeButton.h"
 #include "forms/main/FindPanel.h"
 #include "forms/main/FolderWatch.h"
+#include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "rules/ClockText.h"
 #include "rules/EdgeRules.h"
@@ -30,30 +30,30 @@ EdgeScreen CurrentEdgeScreen() {
 
 } // namespace
 
-Activation::Activation(Edit& window)
+Activation::Activation(MainWindow& window)
     : QObject(&window), window_(window), clock_(new QTimer(this)), hookTimer_(new QTimer(this)),
       edgeTimer_(new QTimer(this)), edgeOffTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Activation"));
     const std::pair<QTimer*, const char*> timers[] = {{clock_, "Timer1"},
-                                                      {hookTimer_, "TimerHook"},
-                                                      {edgeTimer_, "TimerEdge"},
-                                                      {edgeOffTimer_, "TimerEdgeOff"}};
+                                                      {hookTimer_, "activationTimer"},
+                                                      {edgeTimer_, "edgeWatchTimer"},
+                                                      {edgeOffTimer_, "edgeButtonTimer"}};
     for (const auto& [timer, name] : timers) {
         timer->setObjectName(QLatin1String(name));
         timer->setInterval(100);
     }
     clock_->setInterval(1000);
-    connect(clock_, &QTimer::timeout, this, &Activation::Timer1_Timer);
-    connect(hookTimer_, &QTimer::timeout, this, &Activation::TimerHook_Timer);
-    connect(edgeTimer_, &QTimer::timeout, this, &Activation::TimerEdge_Timer);
-    connect(edgeOffTimer_, &QTimer::timeout, this, &Activation::TimerEdgeOff_Timer);
+    connect(clock_, &QTimer::timeout, this, &Activation::clockTick);
+    connect(hookTimer_, &QTimer::timeout, this, &Activation::activationTick);
+    connect(edgeTimer_, &QTimer::timeout, this, &Activation::edgeWatchTick);
+    connect(edgeOffTimer_, &QTimer::timeout, this, &Activation::edgeButtonWatchTick);
 
     Services& sv = services();
     if (sv.hook) {
-        sv.hook->keyDownHook = [this](bool& d) { Hook_KeyDownHook(d); };
-        sv.hook->keyUpHook = [this](bool& d) { Hook_KeyUpHook(d); };
+        sv.hook->keyDownHook = [this](bool& d) { activationKeyPressed(d); };
+        sv.hook->keyUpHook = [this](bool& d) { activationKeyReleased(d); };
     }
-    if (sv.tray) sv.tray->event = [this](int code) { Form_MouseMove(code); };
+    if (sv.tray) sv.tray->event = [this](int code) { trayIconEvent(code); };
     if (sv.windows) sv.windows->showRequested = [this] { ShowRequested(); };
 }
 
@@ -74,7 +74,7 @@ void Activation::holdClock(bool held) {
     }
 }
 
-void Activation::Timer1_Timer() {
+void Activation::clockTick() {
     clock_->stop();
     AppState& a = app();
     Services& sv = services();
@@ -133,16 +133,16 @@ bool Activation::IsProgramWindow(WindowId id) const {
     return false;
 }
 
-void Activation::Hook_KeyDownHook(bool& discard) {
+void Activation::activationKeyPressed(bool& discard) {
     discard = true;
 }
 
-void Activation::Hook_KeyUpHook(bool& discard) {
+void Activation::activationKeyReleased(bool& discard) {
     discard = true;
     hookTimer_->start();
 }
 
-void Activation::TimerHook_Timer() {
+void Activation::activationTick() {
     hookTimer_->stop();
     Windows* win = services().windows;
     if (!win) return;
@@ -178,7 +178,7 @@ void Activation::TimerHook_Timer() {
     if (services().keys) services().keys->sendFunctionKey(key + 111);
 }
 
-void Activation::Form_MouseMove(int trayCode) {
+void Activation::trayIconEvent(int trayCode) {
     Windows* win = services().windows;
     if (trayCode == 514) {
         clickForeground_ = win ? win->foreground() : 0;
@@ -188,13 +188,13 @@ void Activation::Form_MouseMove(int trayCode) {
         const int choice =
             services().dialogs->popupMenu({QStringLiteral("Close"), QStringLiteral("Cancel")});
         if (choice == 0)
-            mnuClose_Click();
+            closeFromTray();
         else
-            mnuCloseMenu_Click();
+            cancelTrayMenu();
     }
 }
 
-void Activation::mnuClose_Click() {
+void Activation::closeFromTray() {
     if (services().tray) services().tray->remove();
     exitRequested_ = true;
 }
@@ -204,7 +204,7 @@ void Activation::ShowRequested() {
     if (services().windows) services().windows->setForeground(&window_);
 }
 
-void Activation::TimerEdge_Timer() {
+void Activation::edgeWatchTick() {
     Services& sv = services();
     if (!sv.pointer) return;
     const EdgeScreen screen = CurrentEdgeScreen();
@@ -218,8 +218,8 @@ void Activation::TimerEdge_Timer() {
     if (!place) return;
 
     if (!edge_) {
-        edge_ = new EdgeForm();
-        edge_->winBtnMouseUp = [this] { WinBtn_MouseUp(); };
+        edge_ = new EdgeButton();
+        edge_->winBtnMouseUp = [this] { edgeButtonClicked(); };
         edge_->unloaded = [this] { edgeOffTimer_->stop(); };
     }
     edgeTwips_ = *place;
@@ -230,20 +230,20 @@ void Activation::TimerEdge_Timer() {
     edgeOffTimer_->start();
 }
 
-void Activation::TimerEdgeOff_Timer() {
+void Activation::edgeButtonWatchTick() {
     if (!edge_ || !services().pointer) return;
     const QPoint t = PointerTwips(services().pointer->pos(), CurrentEdgeScreen());
     if (PointerLeftButton(t, edgeTwips_)) unloadEdgeForm();
 }
 
-void Activation::WinBtn_MouseUp() {
+void Activation::edgeButtonClicked() {
     window_.Restore();
     unloadEdgeForm();
 }
 
 void Activation::unloadEdgeForm() {
     if (!edge_) return;
-    EdgeForm* f = edge_;
+    EdgeButton* f = edge_;
     edge_ = nullptr;
     f->hide();
     delete f;

@@ -1,7 +1,7 @@
 // The main window's life in the background: the clock caption and its
 // once-a-second work, the activation key, the tray icon's clicks and the
-// screen-edge button. It owns their timers ("Timer1" the clock, "TimerHook",
-// "TimerEdge", "TimerEdgeOff") and the edge button; it minimises and restores
+// screen-edge button. It owns their timers ("Timer1" the clock, "activationTimer",
+// "edgeWatchTimer", "edgeButtonTimer") and the edge button; it minimises and restores
 // the window through the window's own calls.
 #pragma once
 
@@ -15,14 +15,14 @@ class QTimer;
 
 namespace tw {
 
-class EdgeForm;
-class Edit;
+class EdgeButton;
+class MainWindow;
 
 class Activation : public QObject {
     Q_OBJECT
   public:
     // Takes the key watch, the tray icon and the requests of other copies.
-    explicit Activation(Edit& window);
+    explicit Activation(MainWindow& window);
     ~Activation() override;
 
     // The clock ticks from here on.
@@ -31,23 +31,23 @@ class Activation : public QObject {
     // (false), when it ticked before.
     void holdClock(bool held);
 
-    void Timer1_Timer();
-    void TimerHook_Timer();
-    void TimerEdge_Timer();
-    void TimerEdgeOff_Timer();
-    void Hook_KeyDownHook(bool& discard);
-    void Hook_KeyUpHook(bool& discard);
+    void clockTick();
+    void activationTick();
+    void edgeWatchTick();
+    void edgeButtonWatchTick();
+    void activationKeyPressed(bool& discard);
+    void activationKeyReleased(bool& discard);
     // The tray icon's mouse events (514 left release, 517 right release).
-    void Form_MouseMove(int trayCode);
-    void mnuClose_Click();
-    void mnuCloseMenu_Click() {}
-    void WinBtn_MouseUp();
+    void trayIconEvent(int trayCode);
+    void closeFromTray();
+    void cancelTrayMenu() {}
+    void edgeButtonClicked();
     // Another copy asked this one to come forward.
     void ShowRequested();
     // True when id is one of the program's own windows.
     bool IsProgramWindow(WindowId id) const;
 
-    EdgeForm* edgeForm() const { return edge_; }
+    EdgeButton* edgeForm() const { return edge_; }
     // What the activation key compares the foreground with.
     WindowId lastForeground() const { return lastForeground_; }
     void setLastForeground(WindowId id) { lastForeground_ = id; }
@@ -58,7 +58,7 @@ class Activation : public QObject {
   private:
     void unloadEdgeForm();
 
-    Edit& window_;
+    MainWindow& window_;
     QTimer* clock_;
     QTimer* hookTimer_;
     QTimer* edgeTimer_;
@@ -71,7 +71,7 @@ class Activation : public QObject {
     WindowId lastForeground_ = 0;
     WindowId clickForeground_ = 0;
     int activationRetries_ = 0;
-    EdgeForm* edge_ = nullptr;
+    EdgeButton* edge_ = nullptr;
     QRect edgeTwips_;
 };
 

@@ -3,9 +3,9 @@
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
-#include "forms/editor/AddNo.h"
-#include "forms/main/Edit.h"
+#include "forms/editor/ContactEditor.h"
 #include "forms/main/FindPanel.h"
+#include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "rules/BoardActions.h"
 #include "rules/EditorRules.h"
@@ -30,7 +30,7 @@ struct Control {
 
 } // namespace
 
-void Edit::connectBoard() {
+void MainWindow::connectBoard() {
     drag_ = new ManualDrag(this);
     drag_->dropped = [this](QWidget* target, QWidget*) { dropOn(target); };
 
@@ -42,13 +42,20 @@ void Edit::connectBoard() {
     (*controls)[DialButton] = {Control::DialBtn, 0, 0, {}};
     (*controls)[EmailButton] = {Control::EmailBtn, 0, 0, {}};
     const std::pair<QWidget*, const char*> helpKeys[] = {
-        {Cframe, "cc"},       {CName, "cc"},
-        {CPhone, "cc"},       {CEmail, "cc"},
-        {CNote, "cc"},        {Helpframe, "h"},
-        {HelpLabel[0], "h"},  {HelpLabel[1], "h"},
-        {GlobChangeBtn, "g"}, {ControlsFrame->findChild<QWidget*>(QStringLiteral("FindBtn")), "f"},
-        {OptionsBtn, "o"},    {UpgradesBtn, "u"},
-        {Trash, "tr"},        {Trashlabel, "tr"},
+        {detailsPane, "cc"},
+        {detailsName, "cc"},
+        {detailsNumber, "cc"},
+        {detailsEmail, "cc"},
+        {detailsNotes, "cc"},
+        {helpPanel, "h"},
+        {HelpLabel[0], "h"},
+        {HelpLabel[1], "h"},
+        {globalChangeButton, "g"},
+        {controlsPanel->findChild<QWidget*>(QStringLiteral("findButton")), "f"},
+        {optionsButton, "o"},
+        {upgradesButton, "u"},
+        {Trash, "tr"},
+        {trashLabel, "tr"},
     };
     for (const auto& [w, key] : helpKeys)
         (*controls)[w] = {Control::Help, 0, 0, QString::fromLatin1(key)};
@@ -65,32 +72,32 @@ void Edit::connectBoard() {
             switch (ctl.kind) {
             case Control::Slot:
                 if (type == QEvent::MouseButtonPress)
-                    Pal_MouseDown(ctl.column, ctl.index, button, x, y);
-                if (type == QEvent::MouseMove) Pal_MouseMove(ctl.column, ctl.index, button, x, y);
+                    slotPressed(ctl.column, ctl.index, button, x, y);
+                if (type == QEvent::MouseMove) slotMouseMoved(ctl.column, ctl.index, button, x, y);
                 if (type == QEvent::MouseButtonRelease)
-                    Pal_MouseUp(ctl.column, ctl.index, button, x, y);
+                    slotReleased(ctl.column, ctl.index, button, x, y);
                 return true;
             case Control::Head:
-                if (type == QEvent::MouseButtonPress) PalHead_MouseDown(ctl.column, button, x, y);
-                if (type == QEvent::MouseMove) PalHead_MouseMove(ctl.column, button, x, y);
+                if (type == QEvent::MouseButtonPress) headPressed(ctl.column, button, x, y);
+                if (type == QEvent::MouseMove) headMouseMoved(ctl.column, button, x, y);
                 if (type == QEvent::MouseButtonRelease) {
                     // After the release has been handled: the head opens a modal form.
                     const int column = ctl.column;
                     QMetaObject::invokeMethod(
-                        this, [this, column, button = button] { PalHead_MouseUp(column, button); },
+                        this, [this, column, button = button] { headReleased(column, button); },
                         Qt::QueuedConnection);
                 }
                 return false;
             case Control::DialBtn:
-                if (type == QEvent::MouseButtonPress) DialButton_MouseDown(button, x, y);
-                if (type == QEvent::MouseMove) DialButton_MouseMove(button, x, y);
+                if (type == QEvent::MouseButtonPress) dialButtonPressed(button, x, y);
+                if (type == QEvent::MouseMove) dialButtonMouseMoved(button, x, y);
                 return false;
             case Control::EmailBtn:
-                if (type == QEvent::MouseButtonPress) EmailButton_MouseDown(button, x, y);
-                if (type == QEvent::MouseMove) EmailButton_MouseMove(button, x, y);
+                if (type == QEvent::MouseButtonPress) emailButtonPressed(button, x, y);
+                if (type == QEvent::MouseMove) emailButtonMouseMoved(button, x, y);
                 return false;
             case Control::Help:
-                if (type == QEvent::MouseMove) QHelp(ctl.helpKey);
+                if (type == QEvent::MouseMove) showQuickHelp(ctl.helpKey);
                 return false;
             }
             return false;
@@ -104,26 +111,26 @@ void Edit::connectBoard() {
     connectDialAndCopy();
 }
 
-void Edit::Pal_MouseDown(int, int, int, double x, double y) {
+void MainWindow::slotPressed(int, int, int, double x, double y) {
     RecordMouseDown(x, y);
 }
 
-void Edit::Pal_MouseMove(int column, int index, int button, double x, double y) {
+void MainWindow::slotMouseMoved(int column, int index, int button, double x, double y) {
     Board& b = board();
     const SlotLabel& s = b.slot(column, index);
     if (PassesDragThreshold(button, b.DragState, x, y) && !s.caption.isEmpty()) {
         b.DragState.Button = int16_t(button);
         b.DragState.Source = int16_t(column);
         b.DragState.SourceSlot = int16_t(index);
-        findPanel_->HideFinds();
+        findPanel_->hideFindPanel();
         startDrag(Pal(column, index));
         return;
     }
-    QHelp(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
+    showQuickHelp(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
     if (HoverBoardSlot(column, index)) placeFloatingButtons(column, index);
 }
 
-void Edit::placeFloatingButtons(int column, int index) {
+void MainWindow::placeFloatingButtons(int column, int index) {
     const QRect frame = TwipsOf(PalFrame(column));
     const QRect slot = TwipsOf(Pal(column, index));
     const int top = frame.top() + slot.top() + 30;
@@ -142,20 +149,20 @@ void Edit::placeFloatingButtons(int column, int index) {
     }
 }
 
-void Edit::Pal_MouseUp(int column, int index, int button, double, double) {
+void MainWindow::slotReleased(int column, int index, int button, double, double) {
     const SlotLabel& s = board().slot(column, index);
     if (button == 2) {
         if (s.caption.isEmpty()) return;
         // "Copy" copies the pointed slot: the slot clicked, also when the
         // pointer came onto it without a move (a window shown under it).
         if (HoverBoardSlot(column, index)) placeFloatingButtons(column, index);
-        if (services().dialogs->popupMenu({QStringLiteral("Copy")}) == 0) Copy_Click();
+        if (services().dialogs->popupMenu({QStringLiteral("Copy")}) == 0) copyContact();
         return;
     }
     OpenEditor(column, index);
 }
 
-void Edit::OpenEditor(int column, int index) {
+void MainWindow::OpenEditor(int column, int index) {
     AppState& a = app();
     const int group = a.Settings.columnGroup(column);
     if (NotesTooLargeToEdit(group, index)) {
@@ -167,7 +174,7 @@ void Edit::OpenEditor(int column, int index) {
 
     hide();
     {
-        AddNo editor(column, index, this);
+        ContactEditor editor(column, index, this);
         unloadEditor = [&editor] { return editor.Unload(); };
         services().dialogs->runModal(editor);
         unloadEditor = nullptr;
@@ -175,65 +182,65 @@ void Edit::OpenEditor(int column, int index) {
     show();
 }
 
-void Edit::Pal_DragDrop(int column, int index) {
+void MainWindow::dropOnSlot(int column, int index) {
     Board& b = board();
     if (b.DragState.Source > kColumns) return;
     if (!b.slot(column, index).caption.isEmpty()) return;
     b.DragState.TargetColumn = int16_t(column);
     b.DragState.TargetSlot = int16_t(index);
-    MoveIt();
+    moveContact();
 }
 
-void Edit::PalHead_MouseDown(int, int, double x, double y) {
+void MainWindow::headPressed(int, int, double x, double y) {
     RecordMouseDown(x, y);
 }
 
-void Edit::PalHead_MouseMove(int column, int button, double x, double y) {
+void MainWindow::headMouseMoved(int column, int button, double x, double y) {
     Board& b = board();
     if (PassesDragThreshold(button, b.DragState, x, y)) {
         b.DragState.Source = int16_t(10 + column);
         b.DragState.Button = int16_t(button);
-        findPanel_->HideFinds();
+        findPanel_->hideFindPanel();
         startDrag(PalHead(column));
         return;
     }
-    QHelp(QStringLiteral("1h"));
+    showQuickHelp(QStringLiteral("1h"));
 }
 
-void Edit::PalHead_DragDrop(int column) {
+void MainWindow::dropOnHead(int column) {
     const int source = board().DragState.Source;
     const int other = source - 10;
     if (other < 1 || other > kColumns || other == column) return;
     SwapColumns(column, other);
 }
 
-void Edit::Trash_DragDrop() {
+void MainWindow::dropOnTrash() {
     TrashDrop();
 }
 
-void Edit::DialButton_MouseDown(int, double x, double y) {
-    PalHead_MouseDown(0, 0, x, y);
+void MainWindow::dialButtonPressed(int, double x, double y) {
+    headPressed(0, 0, x, y);
 }
-void Edit::EmailButton_MouseDown(int, double x, double y) {
-    PalHead_MouseDown(0, 0, x, y);
+void MainWindow::emailButtonPressed(int, double x, double y) {
+    headPressed(0, 0, x, y);
 }
 
-void Edit::DialButton_MouseMove(int button, double x, double y) {
+void MainWindow::dialButtonMouseMoved(int button, double x, double y) {
     if (PassesDragThreshold(button, board().DragState, x, y))
-        Draggit(button);
+        dragPointedContact(button);
     else
-        QHelp(QStringLiteral("d"));
+        showQuickHelp(QStringLiteral("d"));
 }
 
-void Edit::EmailButton_MouseMove(int button, double x, double y) {
+void MainWindow::emailButtonMouseMoved(int button, double x, double y) {
     if (PassesDragThreshold(button, board().DragState, x, y))
-        Draggit(button);
+        dragPointedContact(button);
     else
-        QHelp(QStringLiteral("e"));
+        showQuickHelp(QStringLiteral("e"));
 }
 
-void Edit::Draggit(int button) {
-    findPanel_->HideFinds();
+void MainWindow::dragPointedContact(int button) {
+    findPanel_->hideFindPanel();
     Board& b = board();
     const SlotRef p = b.PointedSlot;
     if (p.Kind < 1 || p.Kind > kColumns) return;
@@ -243,7 +250,7 @@ void Edit::Draggit(int button) {
     startDrag(Pal(p.Kind, p.Index));
 }
 
-void Edit::showMatch(int column, int slot) {
+void MainWindow::showMatch(int column, int slot) {
     const Screen& screen = *services().screen;
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     const QPointF originTwips(origin.x() * screen.twipsPerPixelX(),
@@ -259,31 +266,31 @@ void Edit::showMatch(int column, int slot) {
     if (HoverBoardSlot(column, slot)) placeFloatingButtons(column, slot);
 }
 
-void Edit::startDrag(QWidget* label) {
+void MainWindow::startDrag(QWidget* label) {
     drag_->start(label, lastPointer_);
 }
 
-void Edit::dropOn(QWidget* target) {
+void MainWindow::dropOn(QWidget* target) {
     if (!target) return;
-    if (target == Trash || target == Trashlabel) {
-        Trash_DragDrop();
+    if (target == Trash || target == trashLabel) {
+        dropOnTrash();
         return;
     }
     for (int c = 1; c <= kColumns; ++c) {
         if (target == PalHead(c)) {
-            PalHead_DragDrop(c);
+            dropOnHead(c);
             return;
         }
         for (int i = 0; i < kSlotsPerGroup; ++i) {
             if (target == Pal(c, i)) {
-                Pal_DragDrop(c, i);
+                dropOnSlot(c, i);
                 return;
             }
         }
     }
 }
 
-void Edit::QHelp(const QString& key) {
+void MainWindow::showQuickHelp(const QString& key) {
     if (auto text = HelpState.take(key, &MainHelpText)) {
         HelpLabel[0]->setText(text->title);
         HelpLabel[1]->setText(text->body);

@@ -2,28 +2,28 @@
 // buttons and the "Copy" item of the slot menu.
 #include "forms/FocusBack.h"
 #include "forms/FormKit.h"
-#include "forms/comms/Dialler.h"
-#include "forms/main/Edit.h"
+#include "forms/comms/ModemCall.h"
+#include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "rules/ContactClip.h"
-#include "rules/Dialler.h"
 #include "rules/Launch.h"
+#include "rules/ModemProtocol.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace tw {
 
-void Edit::connectDialAndCopy() {
+void MainWindow::connectDialAndCopy() {
     // A press that became a drag ends in the drop: the release never reaches
     // the button, so a dragged button neither dials nor mails.
-    OnMouseUp(DialButton, [this](int) { DialButton_MouseUp(); });
-    OnMouseUp(EmailButton, [this](int) { EmailButton_MouseUp(); });
+    OnMouseUp(DialButton, [this](int) { dialButtonReleased(); });
+    OnMouseUp(EmailButton, [this](int) { emailButtonReleased(); });
 }
 
-void Edit::DialButton_MouseUp() {
-    Holdfocus->setFocus();
-    const QString shown = CPhone->text();
+void MainWindow::dialButtonReleased() {
+    focusSink->setFocus();
+    const QString shown = detailsNumber->text();
     const QString number = DialableNumber(shown);
     if (DialInProgress()) {
         DialNumber(number); // refused, with the alert sound
@@ -35,13 +35,13 @@ void Edit::DialButton_MouseUp() {
     if (app().Settings.AutoMinimize == 1) Minimize();
 }
 
-void Edit::EmailButton_MouseUp() {
-    Holdfocus->setFocus();
-    LaunchMail(CEmail->text());
-    if (TakeFocusBack(Holdfocus) && app().Settings.AutoMinimize == 1) Minimize();
+void MainWindow::emailButtonReleased() {
+    focusSink->setFocus();
+    LaunchMail(detailsEmail->text());
+    if (TakeFocusBack(focusSink) && app().Settings.AutoMinimize == 1) Minimize();
 }
 
-void Edit::Copy_Click() {
+void MainWindow::copyContact() {
     const SlotRef p = board().PointedSlot;
     if (p.Kind < 1 || p.Kind > kColumns) return;
     AppState& a = app();

@@ -27,19 +27,19 @@ bool IsEnter(const QKeyEvent* k) {
 FindPanel::FindPanel(QWidget* window, QWidget* panel, QWidget* focusSink)
     : QObject(window), focusSink_(focusSink) {
     setObjectName(QStringLiteral("FindPanel"));
-    findButton_ = MakeButton(panel, "FindBtn", "Find", QRect(2448, 5940, 1140, 372));
+    findButton_ = MakeButton(panel, "findButton", "Find", QRect(2448, 5940, 1140, 372));
 
-    frame_ = MakeFrame(panel, "FinderFrame", QRect(72, 6372, 3540, 1596));
+    frame_ = MakeFrame(panel, "findPanel", QRect(72, 6372, 3540, 1596));
     MakeLabel(frame_, "FindWhatLabel", "", QRect(120, 180, 2112, 252))
         ->setText(QStringLiteral("Find what:"));
     text_ = new QLineEdit(frame_);
-    text_->setObjectName(QStringLiteral("FinderText"));
+    text_->setObjectName(QStringLiteral("findText"));
     PlaceTwips(text_, QRect(120, 480, 3312, 300));
     MakeLabel(frame_, "FindNextLabel", "", QRect(120, 900, 1872, 192))
         ->setText(QStringLiteral("To find and find next:"));
     MakeLabel(frame_, "PressEnterLabel", "", QRect(120, 1140, 1632, 252))
         ->setText(QStringLiteral("Press ENTER"));
-    cancelButton_ = MakeButton(frame_, "CancelFindBtn", "Cancel", QRect(2220, 900, 1212, 492));
+    cancelButton_ = MakeButton(frame_, "cancelFindButton", "Cancel", QRect(2220, 900, 1212, 492));
     frame_->hide();
 
     // The filter sees the events of the whole program, also while the window
@@ -67,8 +67,8 @@ FindPanel::FindPanel(QWidget* window, QWidget* panel, QWidget* focusSink)
             // Any mouse button; after the release has been handled, as the
             // handlers open modal forms and move the focus.
             void (FindPanel::*handler)() = nullptr;
-            if (o == find) handler = &FindPanel::FindBtn_MouseUp;
-            if (o == cancel) handler = &FindPanel::CancelFindBtn_MouseUp;
+            if (o == find) handler = &FindPanel::startFind;
+            if (o == cancel) handler = &FindPanel::cancelFind;
             if (handler) QMetaObject::invokeMethod(this, handler, Qt::QueuedConnection);
             return false;
         },
@@ -89,18 +89,18 @@ void FindPanel::openFinder() {
     text_->setFocus();
 }
 
-void FindPanel::FindBtn_MouseUp() {
+void FindPanel::startFind() {
     openFinder();
 }
 
-void FindPanel::CancelFindBtn_MouseUp() {
+void FindPanel::cancelFind() {
     frame_->hide();
     search_.Close();
     focusSink_->setFocus();
     search_.CancelSearch();
 }
 
-void FindPanel::HideFinds() {
+void FindPanel::hideFindPanel() {
     frame_->hide();
     search_.Close();
 }
@@ -120,7 +120,7 @@ bool FindPanel::FindKeys(int keyCode) {
     }
     if (!search_.active()) return false;
     if (keyCode == 27) {
-        CancelFindBtn_MouseUp();
+        cancelFind();
         return true;
     }
     if (keyCode != 13) return false;

@@ -26,7 +26,7 @@ class FindPanel : public QObject {
     // true when the key is swallowed.
     bool FindKeys(int keyCode);
     // Closes the panel without a word, as a drag that starts does.
-    void HideFinds();
+    void hideFindPanel();
 
     const NameSearch& search() const { return search_; }
 
@@ -38,8 +38,8 @@ class FindPanel : public QObject {
     void messageShowing(bool up);
 
   private:
-    void FindBtn_MouseUp();
-    void CancelFindBtn_MouseUp();
+    void startFind();
+    void cancelFind();
     void openFinder();
     void tellMessage(const QString& text, bool warning);
 

@@ -24,7 +24,7 @@ FolderWatch::FolderWatch(QObject* parent, std::function<bool()> boardBusy)
     setObjectName(QStringLiteral("FolderWatch"));
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, &FolderWatch::DataFolder_Changed);
+    connect(&settle_, &QTimer::timeout, this, &FolderWatch::dataFolderChanged);
 }
 
 void FolderWatch::WatchDataFolder() {
@@ -50,7 +50,7 @@ void FolderWatch::WatchDataFolder() {
     if (!missing.isEmpty()) watcher_->addPaths(missing);
 }
 
-void FolderWatch::DataFolder_Changed() {
+void FolderWatch::dataFolderChanged() {
     // While the editor or the picker is open they own the board; look again
     // once they have closed.
     if (boardBusy_ && boardBusy_()) {

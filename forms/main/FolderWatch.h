@@ -23,7 +23,7 @@ class FolderWatch : public QObject {
     // the files replaced since the last call.
     void WatchDataFolder();
     // A burst of changes has settled: reloads a board unlike its files.
-    void DataFolder_Changed();
+    void dataFolderChanged();
 
   private:
     std::function<bool()> boardBusy_;

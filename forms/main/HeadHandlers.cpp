@@ -1,9 +1,9 @@
 // The column heads: naming a group and choosing the group of a column.
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
-#include "forms/groups/GroupNameForm.h"
-#include "forms/groups/PickGroup.h"
-#include "forms/main/Edit.h"
+#include "forms/groups/GroupNameDialog.h"
+#include "forms/groups/GroupPicker.h"
+#include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "storage/BoardLoad.h"
 #include "storage/GroupNames.h"
@@ -14,7 +14,7 @@
 
 namespace tw {
 
-void Edit::PalHead_MouseUp(int column, int button) {
+void MainWindow::headReleased(int column, int button) {
     AppState& a = app();
     Board& b = board();
     HeadLabel& head = b.head(column);
@@ -29,7 +29,7 @@ void Edit::PalHead_MouseUp(int column, int button) {
     buffer.Name = MakeField(head.caption);
 
     if (button == 1) {
-        GroupNameForm form(buffer, this);
+        GroupNameDialog form(buffer, this);
         form.move(pos() + QPoint(PalFrame(column)->x(), 0));
         services().dialogs->runModal(form);
         buffer = form.nameRecord();

@@ -1,10 +1,10 @@
 // The dialog buttons of the right-hand panel.
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
-#include "forms/global/GlobalForm.h"
-#include "forms/main/Edit.h"
-#include "forms/options/AboutForm.h"
-#include "forms/options/SettingsForm.h"
+#include "forms/global/GlobalChangeDialog.h"
+#include "forms/main/MainWindow.h"
+#include "forms/options/AboutBox.h"
+#include "forms/options/OptionsDialog.h"
 #include "platform/Platform.h"
 
 #include <QFrame>
@@ -12,35 +12,36 @@
 
 namespace tw {
 
-void Edit::connectPanelButtons() {
-    OnMouseUp(OptionsBtn, [this](int) { OptionsBtn_MouseUp(); });
-    OnMouseUp(UpgradesBtn, [this](int) { UpgradesBtn_MouseUp(); });
+void MainWindow::connectPanelButtons() {
+    OnMouseUp(optionsButton, [this](int) { openOptions(); });
+    OnMouseUp(upgradesButton, [this](int) { openAbout(); });
     // Any release of a press on the button, also one that ends outside it;
     // after the release has been handled, as the dialog is modal.
-    GlobChangeBtn->installEventFilter(new EventTap(
+    globalChangeButton->installEventFilter(new EventTap(
         [this](QObject*, QEvent* e) {
             if (e->type() == QEvent::MouseButtonRelease)
-                QMetaObject::invokeMethod(this, &Edit::GlobChangeBtn_MouseUp, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &MainWindow::openGlobalChange,
+                                          Qt::QueuedConnection);
             return false;
         },
-        GlobChangeBtn));
+        globalChangeButton));
 }
 
-void Edit::GlobChangeBtn_MouseUp() {
-    Holdfocus->setFocus();
-    GlobalForm form(this);
+void MainWindow::openGlobalChange() {
+    focusSink->setFocus();
+    GlobalChangeDialog form(this);
     services().dialogs->runModal(form);
 }
 
-void Edit::OptionsBtn_MouseUp() {
-    Holdfocus->setFocus();
-    SettingsForm form(this, [this](bool on) { ShowHelpPanel(on); });
+void MainWindow::openOptions() {
+    focusSink->setFocus();
+    OptionsDialog form(this, [this](bool on) { ShowHelpPanel(on); });
     services().dialogs->runModal(form);
 }
 
-void Edit::UpgradesBtn_MouseUp() {
-    Holdfocus->setFocus();
-    AboutForm form(this, ControlsFrame->geometry());
+void MainWindow::openAbout() {
+    focusSink->setFocus();
+    AboutBox form(this, controlsPanel->geometry());
     services().dialogs->runModal(form);
 }
 

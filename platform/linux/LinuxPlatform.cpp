@@ -41,7 +41,7 @@ QString LinuxEnvironment::programFolder() const {
     return QCoreApplication::applicationDirPath();
 }
 
-QString LinuxEnvironment::windowsFolder() const {
+QString LinuxEnvironment::systemConfigFolder() const {
     return QStringLiteral("/etc/");
 }
 

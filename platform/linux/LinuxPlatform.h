@@ -15,7 +15,7 @@ namespace tw {
 class LinuxEnvironment : public Environment {
   public:
     QString programFolder() const override;
-    QString windowsFolder() const override;
+    QString systemConfigFolder() const override;
     QString sharedDataFolder() const override;
     QString launcherFolder() const override;
     QString specialFolder(int id) const override;

@@ -13,8 +13,8 @@
 // idle_wall_ms and idle_cpu_ms (the same from a second after it opened),
 // close_requested, title, label, message, and received_comN (the bytes each
 // modem got, C-escaped).
-#include "forms/comms/Dialler.h"
-#include "forms/comms/PhoneForm.h"
+#include "forms/comms/DiallingWindow.h"
+#include "forms/comms/ModemCall.h"
 #include "model/AppState.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/ModemSim.h"
@@ -74,7 +74,7 @@ class MeasuredDialogs : public LinuxDialogs {
         if (messageBoxes) LinuxDialogs::message(text, title, icon);
     }
     int runModal(QDialog& form) override {
-        auto* phone = qobject_cast<PhoneForm*>(&form);
+        auto* phone = qobject_cast<DiallingWindow*>(&form);
         if (phone) {
             Say("title", phone->windowTitle());
             Say("label", phone->Label1->text());

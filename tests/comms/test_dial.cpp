@@ -1,10 +1,10 @@
 // DialNumber end to end: the real serial port (LinuxSerial) against modems
 // simulated on pseudo-terminals linked as ports/comN, the dialling window on
 // the offscreen platform, answered by the test dialogs' scripts.
-#include "forms/comms/Dialler.h"
-#include "forms/comms/PhoneForm.h"
+#include "forms/comms/DiallingWindow.h"
+#include "forms/comms/ModemCall.h"
 #include "platform/linux/LinuxSerial.h"
-#include "rules/Dialler.h"
+#include "rules/ModemProtocol.h"
 #include "support/Fixtures.h"
 #include "support/ModemSim.h"
 
@@ -86,7 +86,7 @@ class DialTest : public DataTest {
     // The next dialling window is looked at and closed at once.
     void answerPhoneForm(Seen& seen) {
         dialogs.scripts.push_back([this, &seen](QDialog& d) {
-            auto& form = dynamic_cast<PhoneForm&>(d);
+            auto& form = dynamic_cast<DiallingWindow&>(d);
             seen.shown = true;
             seen.title = form.windowTitle();
             seen.label = form.Label1->text();
@@ -354,7 +354,7 @@ TEST_F(DialTest, DialingWindowClosesByItsTimerOrItsCloseBox) {
     app().Settings.ModemPort = 1;
     Seen byTimer;
     dialogs.scripts.push_back([&](QDialog& d) {
-        auto& form = dynamic_cast<PhoneForm&>(d);
+        auto& form = dynamic_cast<DiallingWindow&>(d);
         // The 15 seconds, driven quickly.
         EXPECT_EQ(form.CloseTimer->interval(), 15000);
         EXPECT_TRUE(form.CloseTimer->isActive());
@@ -369,7 +369,7 @@ TEST_F(DialTest, DialingWindowClosesByItsTimerOrItsCloseBox) {
 
     Seen byCloseBox;
     dialogs.scripts.push_back([&](QDialog& d) {
-        auto& form = dynamic_cast<PhoneForm&>(d);
+        auto& form = dynamic_cast<DiallingWindow&>(d);
         form.close();
         byCloseBox.closedByItself = !d.isVisible();
         byCloseBox.closeRequested = form.CloseRequested;

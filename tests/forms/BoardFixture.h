@@ -4,7 +4,7 @@
 
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
-#include "forms/main/Edit.h"
+#include "forms/main/MainWindow.h"
 #include "storage/BoardLoad.h"
 #include "storage/ContactFiles.h"
 #include "storage/FileIO.h"
@@ -50,11 +50,11 @@ class BoardTest : public DataTest {
     }
     void open() {
         LoadBoardOrExit();
-        window = std::make_unique<Edit>();
+        window = std::make_unique<MainWindow>();
         LoadBoardOrExit();
         window->show();
         // The first move of a test can be lost: prime the pointer.
-        QTest::mouseMove(window->Cframe, QPoint(2, 2));
+        QTest::mouseMove(window->detailsPane, QPoint(2, 2));
     }
     void put(int group, int slot, const ContactRecord& r) {
         WriteContactOrExit(app().DataFolder, group, slot, r);
@@ -94,7 +94,7 @@ class BoardTest : public DataTest {
         return w;
     }
 
-    std::unique_ptr<Edit> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace tw::test

@@ -3,8 +3,8 @@
 #include "app/StartUp.h"
 #include "forms/Twips.h"
 #include "forms/main/Activation.h"
-#include "forms/main/EdgeForm.h"
-#include "forms/main/Edit.h"
+#include "forms/main/EdgeButton.h"
+#include "forms/main/MainWindow.h"
 #include "rules/ClockText.h"
 #include "storage/BoardLoad.h"
 #include "support/Fixtures.h"
@@ -28,8 +28,8 @@ class ActivationTest : public DataTest {
         DataTest::SetUp();
         app().Settings.FunctionKey = 5;
         LoadBoardOrExit();
-        window = std::make_unique<Edit>();
-        window->Form_Load();
+        window = std::make_unique<MainWindow>();
+        window->prepare();
         window->Restore();
         platform.windows.active = kOtherApp;
         platform.tray.calls.clear();
@@ -40,7 +40,7 @@ class ActivationTest : public DataTest {
         EXPECT_NE(t, nullptr) << name;
         return t;
     }
-    std::unique_ptr<Edit> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -48,7 +48,7 @@ class ActivationTest : public DataTest {
 TEST_F(ActivationTest, KeyBringsTheMinimisedWindowForward) {
     window->Minimize();
     ASSERT_FALSE(window->isVisible());
-    window->activation().TimerHook_Timer();
+    window->activation().activationTick();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_EQ(platform.windows.calls, QStringList({"topmost", "foreground", "not topmost"}));
@@ -60,7 +60,7 @@ TEST_F(ActivationTest, KeyBringsTheMinimisedWindowForward) {
 
 TEST_F(ActivationTest, KeyMinimisesTheWindowWhenItIsInFront) {
     platform.windows.active = self();
-    window->activation().TimerHook_Timer();
+    window->activation().activationTick();
     EXPECT_TRUE(window->isMinimizedToTray());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(platform.windows.calls.isEmpty());
@@ -70,7 +70,7 @@ TEST_F(ActivationTest, KeyDoesNothingWhileAnotherWindowOfTheProgramIsInFront) {
     QDialog dialog(window.get());
     dialog.show();
     platform.windows.active = platform.windows.idOf(&dialog);
-    window->activation().TimerHook_Timer();
+    window->activation().activationTick();
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(platform.windows.calls.isEmpty());
@@ -78,23 +78,23 @@ TEST_F(ActivationTest, KeyDoesNothingWhileAnotherWindowOfTheProgramIsInFront) {
 
 TEST_F(ActivationTest, RefusedForegroundResendsTheKeyFiveTimesThenStops) {
     platform.windows.grantForeground = false;
-    for (int attempt = 1; attempt <= 8; ++attempt) window->activation().TimerHook_Timer();
+    for (int attempt = 1; attempt <= 8; ++attempt) window->activation().activationTick();
     EXPECT_EQ(platform.keys.sent, std::vector<int>(5, 116));
     EXPECT_EQ(window->activation().activationRetries(), 8);
     // A success resets the count; the next refusal resends again.
     platform.windows.grantForeground = true;
-    window->activation().TimerHook_Timer();
+    window->activation().activationTick();
     EXPECT_EQ(window->activation().activationRetries(), 0);
     platform.windows.grantForeground = false;
     platform.windows.active = kOtherApp;
-    window->activation().TimerHook_Timer();
+    window->activation().activationTick();
     EXPECT_EQ(platform.keys.sent.size(), 6u);
 }
 
 TEST_F(ActivationTest, WithoutAnActivationKeyNothingIsResent) {
     app().Settings.FunctionKey = 1;
     platform.windows.grantForeground = false;
-    window->activation().TimerHook_Timer();
+    window->activation().activationTick();
     EXPECT_TRUE(platform.keys.sent.empty());
     EXPECT_EQ(window->activation().activationRetries(), 1);
 }
@@ -103,12 +103,12 @@ TEST_F(ActivationTest, HookEventsAreSwallowedAndTheReleaseStartsTheActivation) {
     bool discard = false;
     platform.hook.keyDownHook(discard);
     EXPECT_TRUE(discard);
-    EXPECT_FALSE(timer("TimerHook")->isActive());
+    EXPECT_FALSE(timer("activationTimer")->isActive());
     discard = false;
     platform.hook.keyUpHook(discard);
     EXPECT_TRUE(discard);
-    EXPECT_TRUE(timer("TimerHook")->isActive());
-    EXPECT_EQ(timer("TimerHook")->interval(), 100);
+    EXPECT_TRUE(timer("activationTimer")->isActive());
+    EXPECT_EQ(timer("activationTimer")->interval(), 100);
 }
 
 TEST_F(ActivationTest, TrayLeftClickTogglesTheWindow) {
@@ -118,12 +118,12 @@ TEST_F(ActivationTest, TrayLeftClickTogglesTheWindow) {
     window->activation().setLastForeground(self());
     platform.tray.event(514);
     EXPECT_EQ(window->activation().clickForeground(), kOtherApp);
-    EXPECT_TRUE(timer("TimerHook")->isActive());
-    window->activation().TimerHook_Timer();
+    EXPECT_TRUE(timer("activationTimer")->isActive());
+    window->activation().activationTick();
     EXPECT_TRUE(window->isMinimizedToTray());
     // Clicked again from another application: it comes back.
     platform.tray.event(514);
-    window->activation().TimerHook_Timer();
+    window->activation().activationTick();
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_EQ(platform.windows.active, self());
 }
@@ -146,7 +146,7 @@ TEST_F(ActivationTest, TrayMenuCloseEndsWithinATickAndCancelDoesNothing) {
         editorUnloaded = true;
         return true;
     };
-    EXPECT_THROW(window->activation().Timer1_Timer(), ProgramEnded);
+    EXPECT_THROW(window->activation().clockTick(), ProgramEnded);
     EXPECT_TRUE(editorUnloaded);
 }
 
@@ -161,7 +161,7 @@ TEST_F(ActivationTest, CloseBoxAndMinimizeButtonHideIntoTheTray) {
 
     window->Restore();
     window->ShowHelpPanel(false);
-    QTest::mouseClick(window->MinimizeBtn, Qt::LeftButton);
+    QTest::mouseClick(window->minimizeButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isMinimizedToTray());
 }
@@ -180,47 +180,47 @@ TEST_F(ActivationTest, TheWindowManagersMinimiseAlsoHidesIntoTheTray) {
 TEST_F(ActivationTest, F1ShowsTheHelpPanelInPlaceOfTheMinimizeButton) {
     window->ShowHelpPanel(false);
     window->activateWindow();
-    QTest::keyClick(window->Holdfocus, Qt::Key_F1);
-    EXPECT_TRUE(window->Helpframe->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->MinimizeBtn->isVisibleTo(window.get()));
+    QTest::keyClick(window->focusSink, Qt::Key_F1);
+    EXPECT_TRUE(window->helpPanel->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->minimizeButton->isVisibleTo(window.get()));
     EXPECT_EQ(app().Settings.HelpOff, 0);
 }
 
 TEST_F(ActivationTest, ClockTimerKeepsCaptionAndPositionAndWatchesForCopies) {
     platform.clock.when = QDateTime(QDate(2004, 12, 22), QTime(13, 40));
     window->move(300, 200);
-    for (int tick = 1; tick <= 5; ++tick) window->activation().Timer1_Timer();
+    for (int tick = 1; tick <= 5; ++tick) window->activation().clockTick();
     // Position saved within a second, in twips.
     const SettingsRecord onDisk = SettingsRecord::fromBytes(ReadBytes(data("Dial.ini")));
     EXPECT_EQ(onDisk.WindowLeft, 4500);
     EXPECT_EQ(onDisk.WindowTop, 3000);
     EXPECT_NE(window->windowTitle(), CaptionFor("Wednesday  22nd Dec 04   1:40"));
-    window->activation().Timer1_Timer(); // the sixth tick looks at the clock
+    window->activation().clockTick(); // the sixth tick looks at the clock
     EXPECT_EQ(window->windowTitle(), CaptionFor("Wednesday  22nd Dec 04   1:40"));
     EXPECT_TRUE(timer("Timer1")->isActive());
 
     // Not saved while minimised.
     window->Minimize();
     window->move(10, 10);
-    window->activation().Timer1_Timer();
+    window->activation().clockTick();
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).WindowLeft, 4500);
 
     // Another window with this caption ends the program.
     platform.windows.titles[0x7000001] = window->windowTitle();
-    EXPECT_THROW(window->activation().Timer1_Timer(), ProgramEnded);
+    EXPECT_THROW(window->activation().clockTick(), ProgramEnded);
 }
 
 TEST_F(ActivationTest, EdgeWatchRunsOnlyWhileAnotherProgramIsInFront) {
     platform.windows.active = self();
-    window->activation().Timer1_Timer();
-    EXPECT_FALSE(timer("TimerEdge")->isActive());
+    window->activation().clockTick();
+    EXPECT_FALSE(timer("edgeWatchTimer")->isActive());
     platform.windows.active = kOtherApp;
-    window->activation().Timer1_Timer();
-    EXPECT_TRUE(timer("TimerEdge")->isActive());
+    window->activation().clockTick();
+    EXPECT_TRUE(timer("edgeWatchTimer")->isActive());
     platform.windows.active = self();
     window->Minimize();
-    window->activation().Timer1_Timer();
-    EXPECT_TRUE(timer("TimerEdge")->isActive());
+    window->activation().clockTick();
+    EXPECT_TRUE(timer("edgeWatchTimer")->isActive());
 }
 
 TEST_F(ActivationTest, EdgeButtonComesUpAtTheEdgeAndGoesWhenLeft) {
@@ -229,37 +229,37 @@ TEST_F(ActivationTest, EdgeButtonComesUpAtTheEdgeAndGoesWhenLeft) {
     app().Settings.EdgeTop = 1;
     window->Minimize();
     platform.pointer.at = QPoint(106, 0);
-    timer("TimerEdge")->start();
-    window->activation().TimerEdge_Timer();
+    timer("edgeWatchTimer")->start();
+    window->activation().edgeWatchTick();
     EXPECT_EQ(window->activation().edgeForm(), nullptr);
-    EXPECT_FALSE(timer("TimerEdge")->isActive());
+    EXPECT_FALSE(timer("edgeWatchTimer")->isActive());
 
     platform.pointer.at = QPoint(107, 0);
-    window->activation().TimerEdge_Timer();
-    EdgeForm* edge = window->activation().edgeForm();
+    window->activation().edgeWatchTick();
+    EdgeButton* edge = window->activation().edgeForm();
     ASSERT_NE(edge, nullptr);
     EXPECT_TRUE(edge->isVisible());
     EXPECT_EQ(edge->pos(), QPoint(PxX(1605 - 528), 0));
-    EXPECT_EQ(edge->WinBtn->text(), "Dialer");
+    EXPECT_EQ(edge->dialerButton->text(), "Dialer");
     EXPECT_TRUE(platform.windows.calls.contains("topmost"));
-    EXPECT_TRUE(timer("TimerEdgeOff")->isActive());
+    EXPECT_TRUE(timer("edgeButtonTimer")->isActive());
 
     platform.pointer.at = QPoint(107, 29); // 435 twips: within 100 of the button
-    window->activation().TimerEdgeOff_Timer();
+    window->activation().edgeButtonWatchTick();
     EXPECT_NE(window->activation().edgeForm(), nullptr);
     platform.pointer.at = QPoint(107, 30); // 450 twips: gone
-    window->activation().TimerEdgeOff_Timer();
+    window->activation().edgeButtonWatchTick();
     EXPECT_EQ(window->activation().edgeForm(), nullptr);
-    EXPECT_FALSE(timer("TimerEdgeOff")->isActive());
+    EXPECT_FALSE(timer("edgeButtonTimer")->isActive());
 }
 
 TEST_F(ActivationTest, EdgeButtonClickRestoresTheWindow) {
     app().Settings.EdgeLeft = 1;
     window->Minimize();
     platform.pointer.at = QPoint(0, 300);
-    window->activation().TimerEdge_Timer();
+    window->activation().edgeWatchTick();
     ASSERT_NE(window->activation().edgeForm(), nullptr);
-    QTest::mouseClick(window->activation().edgeForm()->WinBtn, Qt::RightButton);
+    QTest::mouseClick(window->activation().edgeForm()->dialerButton, Qt::RightButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isMinimizedToTray());
     EXPECT_TRUE(window->isVisible());

@@ -2,7 +2,7 @@
 // menu, drag and drop of slots and heads, and the quick help.
 #include "BoardFixture.h"
 
-#include "forms/editor/AddNo.h"
+#include "forms/editor/ContactEditor.h"
 #include "forms/main/FolderWatch.h"
 #include "rules/BoardActions.h"
 #include "rules/Exchange.h"
@@ -40,9 +40,9 @@ TEST_F(BoardTest, HoverHighlightsAndShowsDetailsWithTheButtonsTheContactHas) {
         QLabel* s = window->Pal(2, i);
         QTest::mouseMove(s, mid(s));
         SCOPED_TRACE(i);
-        EXPECT_EQ(window->CName->text(), i < 3 ? "Ann" : "Bare");
-        EXPECT_EQ(window->CPhone->text(), i < 3 ? cases[i].number : "");
-        EXPECT_EQ(window->CEmail->text(), i < 3 ? cases[i].email : "");
+        EXPECT_EQ(window->detailsName->text(), i < 3 ? "Ann" : "Bare");
+        EXPECT_EQ(window->detailsNumber->text(), i < 3 ? cases[i].number : "");
+        EXPECT_EQ(window->detailsEmail->text(), i < 3 ? cases[i].email : "");
         EXPECT_EQ(window->DialButton->isVisible(), dial);
         EXPECT_EQ(window->EmailButton->isVisible(), mail);
         EXPECT_EQ(board().HoverMark.Kind, 2);
@@ -65,17 +65,17 @@ TEST_F(BoardTest, HoverHighlightsAndShowsDetailsWithTheButtonsTheContactHas) {
     EXPECT_EQ(window->Pal(2, 0)->palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xC0));
 
     QTest::mouseMove(window->Pal(2, 1), mid(window->Pal(2, 1)));
-    EXPECT_EQ(window->CNote->text(), "first line\nsecond line");
+    EXPECT_EQ(window->detailsNotes->text(), "first line\nsecond line");
     // The notes file is read once per slot entered, not on every move.
     notes(1, 1, "changed");
     QTest::mouseMove(window->Pal(2, 1), mid(window->Pal(2, 1)) + QPoint(3, 0));
-    EXPECT_EQ(window->CNote->text(), "first line\nsecond line");
+    EXPECT_EQ(window->detailsNotes->text(), "first line\nsecond line");
 
     // An empty slot: no highlight, no buttons, empty details; no notes file.
     QTest::mouseMove(window->Pal(2, 20), mid(window->Pal(2, 20)));
     EXPECT_EQ(board().HoverMark.Kind, 0);
-    EXPECT_EQ(window->CName->text(), "");
-    EXPECT_EQ(window->CNote->text(), "");
+    EXPECT_EQ(window->detailsName->text(), "");
+    EXPECT_EQ(window->detailsNotes->text(), "");
     EXPECT_FALSE(window->DialButton->isVisible());
     EXPECT_FALSE(hasNotes(1, 20));
 }
@@ -159,7 +159,7 @@ TEST_F(BoardTest, DropsThatDoNotQualifyChangeNothing) {
     const QByteArray g0 = ReadBytes(data("Group0.dat")), g1 = ReadBytes(data("Group1.dat"));
     for (QWidget* target :
          {static_cast<QWidget*>(window->Pal(2, 0)), static_cast<QWidget*>(window->PalHead(2)),
-          static_cast<QWidget*>(window->CNote)}) {
+          static_cast<QWidget*>(window->detailsNotes)}) {
         dragTo(window->Pal(1, 0), target);
         EXPECT_EQ(ReadBytes(data("Group0.dat")), g0) << target->objectName().toStdString();
         EXPECT_EQ(ReadBytes(data("Group1.dat")), g1);
@@ -182,7 +182,7 @@ TEST_F(BoardTest, DropOnTheTrashDeletesTheContact) {
     put(0, 3, SampleContact("Ann", "1", "a@b"));
     notes(0, 3, kNotes);
     open();
-    dragTo(window->Pal(1, 3), window->Trashlabel);
+    dragTo(window->Pal(1, 3), window->trashLabel);
     EXPECT_EQ(record(0, 3), BlankContact().toBytes());
     EXPECT_FALSE(hasNotes(0, 3));
     EXPECT_EQ(window->Pal(1, 3)->text(), "");
@@ -267,7 +267,7 @@ TEST_F(BoardTest, ClickOpensTheEditorWithTheSlotEvenAfterThePaneWasCleared) {
     int column = 0;
     int slot = -1;
     platform.dialogs.scripts.push_back([&](QDialog& form) {
-        auto& editor = static_cast<AddNo&>(form);
+        auto& editor = static_cast<ContactEditor&>(form);
         hiddenMeanwhile = !window->isVisible();
         column = editor.column();
         slot = editor.slot();
@@ -312,11 +312,11 @@ TEST_F(BoardTest, QuickHelpFollowsTheMouseAndIsNotRewrittenForTheSameKey) {
     } steps[] = {
         {window->Pal(1, 0), "Contact Name", "Click to add or edit a contact.\r\n\r\nDrag"},
         {window->Pal(1, 1), "Contact Name", "Click to add or edit a contact.\r\n\r\n"},
-        {window->CNote, "Reminders", "Shows the number and email"},
+        {window->detailsNotes, "Reminders", "Shows the number and email"},
         {window->PalHead(2), "Group Name", "Click to name or re-name group."},
-        {window->Trashlabel, "Trash Area", "Drag contacts or groups here to delete."},
-        {control("FindBtn"), "Name Search", "Click to search for a contact name."},
-        {window->Helpframe, "Quick Help", "Shows help for the item the mouse is over."},
+        {window->trashLabel, "Trash Area", "Drag contacts or groups here to delete."},
+        {control("findButton"), "Name Search", "Click to search for a contact name."},
+        {window->helpPanel, "Quick Help", "Shows help for the item the mouse is over."},
     };
     for (const Step& s : steps) {
         QTest::mouseMove(s.over, mid(s.over));
@@ -326,7 +326,7 @@ TEST_F(BoardTest, QuickHelpFollowsTheMouseAndIsNotRewrittenForTheSameKey) {
     EXPECT_EQ(window->HelpLabel[1]->text(), "Shows help for the item the mouse is over.\r\n\r\n");
     // The same key again leaves the labels alone.
     title->setText("untouched");
-    QTest::mouseMove(window->Helpframe, mid(window->Helpframe) + QPoint(4, 4));
+    QTest::mouseMove(window->helpPanel, mid(window->helpPanel) + QPoint(4, 4));
     EXPECT_EQ(title->text(), "untouched");
     QTest::mouseMove(window->Pal(1, 0), mid(window->Pal(1, 0)));
     EXPECT_EQ(title->text(), "Contact Name");
@@ -357,7 +357,7 @@ TEST_F(BoardTest, TheBoardFollowsWhatAnotherCopyWritesToItsFiles) {
 
     // Whatever the change, a board unlike its files is loaded again.
     board().slot(1, 0).caption = "Only on the board";
-    window->folderWatch().DataFolder_Changed();
+    window->folderWatch().dataFolderChanged();
     EXPECT_EQ(board().slot(1, 0).caption, "");
 }
 

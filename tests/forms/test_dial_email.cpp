@@ -3,8 +3,8 @@
 // hourglass, "Minimize after dialing", and "Cut", "Copy" and "Paste".
 #include "BoardFixture.h"
 
-#include "forms/comms/PhoneForm.h"
-#include "forms/editor/AddNo.h"
+#include "forms/comms/DiallingWindow.h"
+#include "forms/editor/ContactEditor.h"
 #include "rules/ContactClip.h"
 #include "rules/EditorRules.h"
 
@@ -62,30 +62,30 @@ class DialEmailTest : public BoardTest {
         QTest::mouseMove(s, mid(s));
     }
     // The dialling window's turn: `during` runs while it is open.
-    void whileDialling(std::function<void(PhoneForm&)> during) {
+    void whileDialling(std::function<void(DiallingWindow&)> during) {
         platform.dialogs.scripts.push_back([during](QDialog& d) {
-            during(static_cast<PhoneForm&>(d));
+            during(static_cast<DiallingWindow&>(d));
             return 0;
         });
     }
 
     // The editor for the contact in slot `slot` of column `column`, as a
     // click opens it.
-    std::unique_ptr<AddNo> edit(int column, int slot) {
+    std::unique_ptr<ContactEditor> edit(int column, int slot) {
         window->hide();
-        auto e = std::make_unique<AddNo>(column, slot, window.get());
+        auto e = std::make_unique<ContactEditor>(column, slot, window.get());
         e->show();
         QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
         return e;
     }
-    void leave(std::unique_ptr<AddNo>& e) {
-        QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    void leave(std::unique_ptr<ContactEditor>& e) {
+        QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
         e.reset();
         window->show();
     }
     // A right click on additional slot i, answering the menu with `choice`
     // (-1: closed); returns which items were enabled.
-    QList<bool> menuOn(AddNo& e, int i, int choice) {
+    QList<bool> menuOn(ContactEditor& e, int i, int choice) {
         platform.dialogs.menuChoices.push_back(choice);
         QTest::mouseClick(e.ShowName[size_t(i)], Qt::RightButton);
         EXPECT_EQ(platform.dialogs.menus.back(), kEditorMenu);
@@ -130,10 +130,10 @@ TEST_F(DialEmailTest, BoardDialsTheFilteredNumberAndMinimisesOnlyAfterTheCall) {
         ASSERT_TRUE(window->DialButton->isVisible());
         bool shownMeanwhile = false, hourglass = false, holdfocus = false;
         QString label;
-        whileDialling([&](PhoneForm& form) {
+        whileDialling([&](DiallingWindow& form) {
             shownMeanwhile = window->isVisible() && !window->isMinimizedToTray();
             hourglass = window->DialButton->cursor().shape() == Qt::WaitCursor;
-            holdfocus = window->focusWidget() == window->Holdfocus;
+            holdfocus = window->focusWidget() == window->focusSink;
             label = form.Label1->text();
         });
         click(window->DialButton);
@@ -157,8 +157,8 @@ TEST_F(DialEmailTest, ASecondDialWhileACallRunsIsRefusedAndChangesNothingOnTheBo
     hover(1, 0);
     bool hourglassKept = false, shownMeanwhile = false;
     int alerts = -1;
-    whileDialling([&](PhoneForm&) {
-        window->DialButton_MouseUp();
+    whileDialling([&](DiallingWindow&) {
+        window->dialButtonReleased();
         alerts = platform.sound.alerts;
         hourglassKept = window->DialButton->cursor().shape() == Qt::WaitCursor;
         shownMeanwhile = window->isVisible() && !window->isMinimizedToTray();
@@ -201,7 +201,7 @@ TEST_F(DialEmailTest, AMailProgramThatKeepsTheFocusNeitherHangsTheBoardNorIsHidd
     mailProgram.show();
     mailProgram.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&mailProgram));
-    window->EmailButton_MouseUp();
+    window->emailButtonReleased();
     EXPECT_EQ(launches(), 1);
     EXPECT_TRUE(mailProgram.isActiveWindow());
     EXPECT_FALSE(window->isMinimizedToTray());
@@ -351,23 +351,23 @@ TEST_F(DialEmailTest, EditorDialsAndMailsMainAndAdditionalEntriesAndStaysOpen) {
     e->timer1_Timer();
 
     bool hourglass = false;
-    whileDialling([&](PhoneForm&) {
-        hourglass = e->DialButtonM->cursor().shape() == Qt::WaitCursor;
-        e->DialButtonM_MouseUp(); // a second click while the call runs
-        hourglass = hourglass && e->DialButtonM->cursor().shape() == Qt::WaitCursor;
+    whileDialling([&](DiallingWindow&) {
+        hourglass = e->dialMainButton->cursor().shape() == Qt::WaitCursor;
+        e->dialMainNumber(); // a second click while the call runs
+        hourglass = hourglass && e->dialMainButton->cursor().shape() == Qt::WaitCursor;
     });
-    click(e->DialButtonM);
+    click(e->dialMainButton);
     EXPECT_EQ(modemGot(), Call("2342342345"));
     EXPECT_TRUE(hourglass);
     EXPECT_EQ(platform.sound.alerts, 1);
-    EXPECT_FALSE(e->DialButtonM->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(e->dialMainButton->testAttribute(Qt::WA_SetCursor));
     EXPECT_EQ(e->focusWidget(), e->NotesBox());
 
     QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
     ASSERT_TRUE(e->DialButton->isVisible());
     hourglass = false;
     whileDialling(
-        [&](PhoneForm&) { hourglass = e->DialButton->cursor().shape() == Qt::WaitCursor; });
+        [&](DiallingWindow&) { hourglass = e->DialButton->cursor().shape() == Qt::WaitCursor; });
     click(e->DialButton);
     EXPECT_EQ(modemGot(), Call("9,2342342345"));
     EXPECT_TRUE(hourglass);
@@ -379,7 +379,7 @@ TEST_F(DialEmailTest, EditorDialsAndMailsMainAndAdditionalEntriesAndStaysOpen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.get()));
     // The main address as it stands in the box; the additional one trimmed.
     e->Email->setText("  Ann <ann@x.org> ");
-    click(e->EmailButtonM);
+    click(e->emailMainButton);
     EXPECT_EQ(handedOver(), "mailto:  Ann <ann@x.org> ");
     EXPECT_TRUE(e->NotesBox()->hasFocus());
     QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
@@ -391,9 +391,9 @@ TEST_F(DialEmailTest, EditorDialsAndMailsMainAndAdditionalEntriesAndStaysOpen) {
     // A number of blanks enables the button and dials the empty text.
     e->Number->setText("   ");
     e->timer1_Timer();
-    ASSERT_TRUE(e->DialButtonM->isEnabled());
-    whileDialling([](PhoneForm&) {});
-    click(e->DialButtonM);
+    ASSERT_TRUE(e->dialMainButton->isEnabled());
+    whileDialling([](DiallingWindow&) {});
+    click(e->dialMainButton);
     EXPECT_EQ(modemGot(), Call(""));
 
     // The editor stays; the option to minimise is the board's alone.
@@ -419,7 +419,7 @@ TEST_F(DialEmailTest, WithoutAModemThePhoneAppGetsTheNumberAsShownFromBoardAndEd
 
     auto e = edit(2, 4);
     e->timer1_Timer();
-    click(e->DialButtonM);
+    click(e->dialMainButton);
     QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
     ASSERT_TRUE(e->DialButton->isVisible());
     click(e->DialButton);
@@ -437,10 +437,10 @@ TEST_F(DialEmailTest, EditorButtonsDoNothingDisabledOrDraggedAway) {
     open();
     auto e = edit(2, 4);
     e->timer1_Timer();
-    ASSERT_FALSE(e->DialButtonM->isEnabled());
-    ASSERT_FALSE(e->EmailButtonM->isEnabled());
-    click(e->DialButtonM);
-    click(e->EmailButtonM);
+    ASSERT_FALSE(e->dialMainButton->isEnabled());
+    ASSERT_FALSE(e->emailMainButton->isEnabled());
+    click(e->dialMainButton);
+    click(e->emailMainButton);
 
     QTest::mouseMove(e->ShowName[3], mid(e->ShowName[3]));
     ASSERT_TRUE(e->DialButton->isVisible());

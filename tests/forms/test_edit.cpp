@@ -1,6 +1,6 @@
 // The main window's controls at their places, and the board shown on them.
 #include "forms/Twips.h"
-#include "forms/main/Edit.h"
+#include "forms/main/MainWindow.h"
 #include "storage/BoardLoad.h"
 #include "support/Fixtures.h"
 
@@ -24,18 +24,18 @@ const Place kPlaces[] = {
     {"Pal3Frame", {5436, 36, 2712, 8100}},    {"Pal1Head", {36, 36, 2568, 336}},
     {"Pal2Head", {36, 36, 2568, 324}},        {"Pal3Head", {36, 36, 2568, 324}},
     {"Pal1(0)", {36, 432, 2568, 240}},        {"Pal2(1)", {36, 684, 2568, 240}},
-    {"Pal3(29)", {36, 7740, 2568, 240}},      {"ControlsFrame", {8172, 36, 3684, 8076}},
-    {"Helpframe", {72, 108, 3504, 2712}},     {"HelpLabel(0)", {108, 36, 3216, 228}},
-    {"HelpLabel(1)", {108, 504, 3216, 4116}}, {"MinimizeBtn", {72, 108, 3504, 2712}},
-    {"Cframe", {72, 2916, 3504, 2460}},       {"CName", {72, 36, 3288, 240}},
-    {"CPhone", {72, 288, 3288, 240}},         {"CEmail", {72, 540, 3288, 240}},
-    {"CNote", {72, 864, 3288, 1524}},         {"GlobChangeBtn", {72, 5472, 2352, 372}},
-    {"OptionsBtn", {72, 5940, 1164, 372}},    {"UpgradesBtn", {1260, 5940, 1164, 372}},
-    {"FindBtn", {2448, 5940, 1140, 372}},     {"Trash", {72, 6408, 3504, 1560}},
-    {"Trashlabel(0)", {108, 504, 3252, 228}}, {"FinderFrame", {72, 6372, 3540, 1596}},
-    {"FinderText", {120, 480, 3312, 300}},    {"CancelFindBtn", {2220, 900, 1212, 492}},
+    {"Pal3(29)", {36, 7740, 2568, 240}},      {"controlsPanel", {8172, 36, 3684, 8076}},
+    {"helpPanel", {72, 108, 3504, 2712}},     {"HelpLabel(0)", {108, 36, 3216, 228}},
+    {"HelpLabel(1)", {108, 504, 3216, 4116}}, {"minimizeButton", {72, 108, 3504, 2712}},
+    {"detailsPane", {72, 2916, 3504, 2460}},  {"detailsName", {72, 36, 3288, 240}},
+    {"detailsNumber", {72, 288, 3288, 240}},  {"detailsEmail", {72, 540, 3288, 240}},
+    {"detailsNotes", {72, 864, 3288, 1524}},  {"globalChangeButton", {72, 5472, 2352, 372}},
+    {"optionsButton", {72, 5940, 1164, 372}}, {"upgradesButton", {1260, 5940, 1164, 372}},
+    {"findButton", {2448, 5940, 1140, 372}},  {"Trash", {72, 6408, 3504, 1560}},
+    {"trashLabel(0)", {108, 504, 3252, 228}}, {"findPanel", {72, 6372, 3540, 1596}},
+    {"findText", {120, 480, 3312, 300}},      {"cancelFindButton", {2220, 900, 1212, 492}},
     {"DialButton", {0, 0, 612, 240}},         {"EmailButton", {0, 0, 612, 240}},
-    {"Holdfocus", {-500, 9285, 192, 84}},
+    {"focusSink", {-500, 9285, 192, 84}},
 };
 
 QRect Pixels(const QRect& t, double tpp) {
@@ -50,8 +50,8 @@ class EditTest : public DataTest {
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    void make() { window = std::make_unique<Edit>(); }
-    std::unique_ptr<Edit> window;
+    void make() { window = std::make_unique<MainWindow>(); }
+    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -69,14 +69,14 @@ TEST_F(EditTest, ControlsStandAtTheirPlaces) {
         }
     }
     EXPECT_EQ(child<QLabel>("Pal2Head")->text(), "Group Two");
-    EXPECT_EQ(child<QPushButton>("GlobChangeBtn")->text(), "Number/Address Changes");
-    EXPECT_EQ(child<QLabel>("Trashlabel(0)")->text(), "Trash");
-    EXPECT_TRUE(child("MinimizeBtn")->isHidden());
-    EXPECT_TRUE(child("FinderFrame")->isHidden());
+    EXPECT_EQ(child<QPushButton>("globalChangeButton")->text(), "Number/Address Changes");
+    EXPECT_EQ(child<QLabel>("trashLabel(0)")->text(), "Trash");
+    EXPECT_TRUE(child("minimizeButton")->isHidden());
+    EXPECT_TRUE(child("findPanel")->isHidden());
     EXPECT_TRUE(child("DialButton")->isHidden());
     EXPECT_EQ(child<QLabel>("HelpLabel(0)")->font().bold(), true);
     EXPECT_EQ(child<QLabel>("Pal1(0)")->parentWidget()->objectName(), "Pal1Frame");
-    EXPECT_EQ(child<QLabel>("CNote")->parentWidget()->objectName(), "Cframe");
+    EXPECT_EQ(child<QLabel>("detailsNotes")->parentWidget()->objectName(), "detailsPane");
 }
 
 TEST_F(EditTest, SmallFontLayoutShiftsSlotsAndHeights) {
@@ -93,11 +93,11 @@ TEST_F(EditTest, SmallFontLayoutShiftsSlotsAndHeights) {
             EXPECT_EQ(s->font().pointSize(), 7);
         }
     }
-    EXPECT_EQ(TwipsOf(window->CName).height(), 255);
-    EXPECT_EQ(TwipsOf(window->CEmail).height(), 255);
-    EXPECT_EQ(TwipsOf(window->CNote).height(), 1504);
+    EXPECT_EQ(TwipsOf(window->detailsName).height(), 255);
+    EXPECT_EQ(TwipsOf(window->detailsEmail).height(), 255);
+    EXPECT_EQ(TwipsOf(window->detailsNotes).height(), 1504);
     EXPECT_EQ(TwipsOf(window->PalFrame(3)).height(), 8120);
-    EXPECT_EQ(TwipsOf(window->ControlsFrame).height(), 8096);
+    EXPECT_EQ(TwipsOf(window->controlsPanel).height(), 8096);
     EXPECT_EQ(window->DialButton->font().family(), "Small Fonts");
     EXPECT_EQ(window->EmailButton->font().pointSize(), 7);
     // The heads keep their places.

@@ -5,8 +5,8 @@
 #include "TextInput.h"
 
 #include "forms/FormKit.h"
-#include "forms/editor/AddExtra.h"
-#include "forms/editor/AddNo.h"
+#include "forms/editor/ContactEditor.h"
+#include "forms/editor/EntryDialog.h"
 #include "model/Cp1252.h"
 #include "rules/EditorRules.h"
 #include "rules/Exchange.h"
@@ -26,9 +26,9 @@ namespace {
 class EditorTest : public BoardTest {
   protected:
     // The editor for slot 4 of column 2 (group 1), as a click would open it.
-    std::unique_ptr<AddNo> edit() {
+    std::unique_ptr<ContactEditor> edit() {
         window->hide(); // as while the editor is open
-        auto e = std::make_unique<AddNo>(2, 4, window.get());
+        auto e = std::make_unique<ContactEditor>(2, 4, window.get());
         e->show();
         QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
         return e;
@@ -39,7 +39,7 @@ class EditorTest : public BoardTest {
     }
 };
 
-void Fill(AddNo& e) {
+void Fill(ContactEditor& e) {
     e.Contact->setText("  Zoe  ");
     e.Number->setText(" 555 0101 ");
     e.Email->setText("zoe@example.org");
@@ -71,7 +71,7 @@ TEST_F(EditorTest, LoadsTheRecordAndTheNotesFromTheFiles) {
     // 96 DPI: slots shift by k * 15 - 60 twips.
     EXPECT_EQ(TwipsOf(e->ShowName[0]).top(), 900 - 60);
     EXPECT_EQ(TwipsOf(e->ShowName[24]).top(), 900 + 252 * 24 + 15);
-    EXPECT_EQ(TwipsOf(e->PrintBtn).width(), 1280);
+    EXPECT_EQ(TwipsOf(e->printButton).width(), 1280);
 }
 
 TEST_F(EditorTest, OpeningAnEmptySlotCreatesAnEmptyNotesFileAndLeavingMakesUntitled) {
@@ -91,17 +91,19 @@ TEST_F(EditorTest, OpeningAnEmptySlotCreatesAnEmptyNotesFileAndLeavingMakesUntit
 TEST_F(EditorTest, EveryWayOfLeavingSaves) {
     struct Exit {
         const char* name;
-        std::function<void(AddNo&)> leave;
+        std::function<void(ContactEditor&)> leave;
     } exits[] = {
-        {"Save and Exit", [](AddNo& e) { QTest::mouseClick(e.SaveBtn, Qt::LeftButton); }},
-        {"Esc", [](AddNo& e) { QTest::keyClick(e.NotesBox(), Qt::Key_Escape); }},
-        {"Enter in email", [](AddNo& e) { QTest::keyClick(e.Email, Qt::Key_Return); }},
-        {"close box", [](AddNo& e) { e.close(); }},
-        {"trash", [](AddNo& e) { QTest::mouseClick(e.Trash, Qt::LeftButton); }},
-        {"trash label", [](AddNo& e) { QTest::mouseClick(e.Trashlabel, Qt::LeftButton); }},
-        {"number display", [](AddNo& e) { QTest::mouseClick(e.ShowLabel[0], Qt::LeftButton); }},
-        {"display box", [](AddNo& e) { QTest::mouseClick(e.ShowFrame, Qt::LeftButton); }},
-        {"shutdown", [](AddNo& e) { e.Unload(); }},
+        {"Save and Exit",
+         [](ContactEditor& e) { QTest::mouseClick(e.saveAndCloseButton, Qt::LeftButton); }},
+        {"Esc", [](ContactEditor& e) { QTest::keyClick(e.NotesBox(), Qt::Key_Escape); }},
+        {"Enter in email", [](ContactEditor& e) { QTest::keyClick(e.Email, Qt::Key_Return); }},
+        {"close box", [](ContactEditor& e) { e.close(); }},
+        {"trash", [](ContactEditor& e) { QTest::mouseClick(e.Trash, Qt::LeftButton); }},
+        {"trash label", [](ContactEditor& e) { QTest::mouseClick(e.trashLabel, Qt::LeftButton); }},
+        {"number display",
+         [](ContactEditor& e) { QTest::mouseClick(e.ShowLabel[0], Qt::LeftButton); }},
+        {"display box", [](ContactEditor& e) { QTest::mouseClick(e.ShowFrame, Qt::LeftButton); }},
+        {"shutdown", [](ContactEditor& e) { e.Unload(); }},
     };
     ContactRecord expect = SampleContact("x", "y", "z");
     expect.Color = Palette[3];
@@ -132,7 +134,7 @@ TEST_F(EditorTest, TheClockTimerClosesAnEditorOpenedFromTheBoard) {
     put(1, 4, SampleContact("Ann", "1", ""));
     LoadBoardOrExit();
     platform.dialogs.scripts.push_back([&](QDialog& form) {
-        auto& e = static_cast<AddNo&>(form);
+        auto& e = static_cast<ContactEditor&>(form);
         e.NotesBox()->setPlainText("saved on the way out");
         EXPECT_TRUE(window->unloadEditor);
         window->unloadEditor();
@@ -147,11 +149,11 @@ TEST_F(EditorTest, SaveAndContinueStaysAndTheNotesFileHoldsOnlyTheLastText) {
     auto e = edit();
     e->Contact->setText("Ann");
     e->NotesBox()->setPlainText(QString(500, 'a'));
-    QTest::mouseClick(e->SaveCBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndContinueButton, Qt::LeftButton);
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(notesOf(1, 4), QByteArray(500, 'a'));
     e->NotesBox()->setPlainText("short");
-    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
     EXPECT_EQ(notesOf(1, 4), "short");
 }
 
@@ -207,13 +209,13 @@ TEST_F(EditorTest, TimerKeepsTheCaptionAndTheButtons) {
     EXPECT_TRUE(e->timer1.isActive());
     e->timer1_Timer();
     EXPECT_EQ(e->windowTitle(), "Contact");
-    EXPECT_FALSE(e->DialButtonM->isEnabled());
+    EXPECT_FALSE(e->dialMainButton->isEnabled());
     e->Contact->setText("Ann");
     e->Number->setText(" ");
     e->timer1_Timer();
     EXPECT_EQ(e->windowTitle(), "Contact - Ann");
-    EXPECT_TRUE(e->DialButtonM->isEnabled());
-    EXPECT_FALSE(e->EmailButtonM->isEnabled());
+    EXPECT_TRUE(e->dialMainButton->isEnabled());
+    EXPECT_FALSE(e->emailMainButton->isEnabled());
 }
 
 TEST_F(EditorTest, LargeFontOptionKeepsTheTextAndIsSavedInTheSettings) {
@@ -221,9 +223,9 @@ TEST_F(EditorTest, LargeFontOptionKeepsTheTextAndIsSavedInTheSettings) {
     e->NotesBox()->setPlainText("keep me");
     QTest::mouseClick(e->BoldCheck, Qt::LeftButton, {}, QPoint(5, e->BoldCheck->height() / 2));
     EXPECT_TRUE(e->BoldCheck->isChecked());
-    EXPECT_EQ(e->NotesBox(), e->Text1[1]);
-    EXPECT_TRUE(e->Text1[1]->isVisible());
-    EXPECT_FALSE(e->Text1[0]->isVisible());
+    EXPECT_EQ(e->NotesBox(), e->notesBox[1]);
+    EXPECT_TRUE(e->notesBox[1]->isVisible());
+    EXPECT_FALSE(e->notesBox[0]->isVisible());
     EXPECT_EQ(e->NotesBox()->toPlainText(), "keep me");
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).LargeNotesFont, 1);
     e->close();
@@ -262,7 +264,7 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
     auto e = edit();
     // Esc: the empty slot stays empty.
     platform.dialogs.scripts.push_back([](QDialog& d) {
-        auto& x = static_cast<AddExtra&>(d);
+        auto& x = static_cast<EntryDialog&>(d);
         QTest::keyClicks(x.Contact, "Nobody");
         QTest::keyClick(x.Contact, Qt::Key_Escape);
         return 0;
@@ -273,7 +275,7 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
 
     // OK with all boxes empty gives "Untitled" in the preselected white.
     platform.dialogs.scripts.push_back([](QDialog& d) {
-        QTest::mouseClick(static_cast<AddExtra&>(d).OKBtn, Qt::LeftButton);
+        QTest::mouseClick(static_cast<EntryDialog&>(d).OKBtn, Qt::LeftButton);
         return 0;
     });
     QTest::mouseClick(e->ShowName[11], Qt::LeftButton);
@@ -285,7 +287,7 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
     // box stores; the number box filters its keys.
     int entryIndex = -1;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
-        auto& x = static_cast<AddExtra&>(d);
+        auto& x = static_cast<EntryDialog&>(d);
         entryIndex = x.entryIndex();
         EXPECT_EQ(x.windowTitle(), app().AppTitle);
         x.Contact->setFocus();
@@ -310,7 +312,7 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
     EXPECT_EQ(e->ShowNameColor(12), Palette[9]);
 
     // Reaches the disk with the contact.
-    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
     const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
     EXPECT_EQ(stored.ExtraName[12], MakeField(" Desk "));
     EXPECT_EQ(stored.ExtraColor[12], Palette[9]);
@@ -331,11 +333,11 @@ TEST_F(EditorTest, EntryDialogStandsLevelWithItsSlotAndNeverBelowTheBoard) {
     QTest::mouseClick(e->ShowName[24], Qt::LeftButton);
     const QRect editor = e->frameGeometry();
     const int right = editor.left() + editor.width();
-    EXPECT_EQ(at[0].x(), right - PxX(AddExtra::kWidth));
+    EXPECT_EQ(at[0].x(), right - PxX(EntryDialog::kWidth));
     EXPECT_EQ(at[0].y(), editor.top() + PxY(TwipsOf(e->ShowName[0]).top()));
     // Slot 24 would put the dialog's bottom below the board's: pulled up.
     const QRect main = window->frameGeometry();
-    EXPECT_EQ(at[1].y(), main.top() + main.height() - PxY(AddExtra::kHeight));
+    EXPECT_EQ(at[1].y(), main.top() + main.height() - PxY(EntryDialog::kHeight));
 }
 
 TEST_F(EditorTest, SlotsMoveOntoEmptySlotsAndGoToTheTrash) {
@@ -370,7 +372,7 @@ TEST_F(EditorTest, SlotsMoveOntoEmptySlotsAndGoToTheTrash) {
     EXPECT_EQ(e->ShowName[2]->text(), "");
     EXPECT_TRUE(e->isVisible());
 
-    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
     ContactRecord expect = r;
     expect.Name = MakeField("Ann");
     expect.Number = MakeField("1");
@@ -396,13 +398,13 @@ TEST_F(EditorTest, QuickHelpFollowsTheMouse) {
         {e->EmailLabel, "Email Address"},
         {e->ColorOption[14], "Highlight Color"},
         {e->NotesBox()->viewport(), "Freehand Notes"},
-        {e->DialButtonM, "Dial Button"},
-        {e->SaveBtn, "Exit Button"},
-        {e->SaveCBtn, ""},
-        {e->PrintBtn, "Print the Notes"},
+        {e->dialMainButton, "Dial Button"},
+        {e->saveAndCloseButton, "Exit Button"},
+        {e->saveAndContinueButton, ""},
+        {e->printButton, "Print the Notes"},
         {e->ShowName[1], "Additional Contacts"},
         {e->ShowLabel[1], "Additional Numbers"},
-        {e->Trashlabel, "Trash Area"},
+        {e->trashLabel, "Trash Area"},
     };
     for (const Step& s : steps) {
         QTest::mouseMove(s.over, mid(s.over));
@@ -432,7 +434,7 @@ TEST_F(EditorTest, StoredTextLongerThanItsBoxIsKeptWholeThroughTheEditorAndTheEn
     EXPECT_EQ(e->Number->text(), number);
 
     platform.dialogs.scripts.push_back([&](QDialog& d) {
-        auto& x = static_cast<AddExtra&>(d);
+        auto& x = static_cast<EntryDialog&>(d);
         EXPECT_EQ(x.Contact->text(), name);
         EXPECT_EQ(x.Number->text(), number);
         QTest::mouseClick(x.OKBtn, Qt::LeftButton);
@@ -440,7 +442,7 @@ TEST_F(EditorTest, StoredTextLongerThanItsBoxIsKeptWholeThroughTheEditorAndTheEn
     });
     QTest::mouseClick(e->ShowName[6], Qt::LeftButton);
     EXPECT_EQ(e->ShowName[6]->text(), name);
-    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
 
     const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
     EXPECT_EQ(FieldText(stored.Name), name);
@@ -544,7 +546,7 @@ TEST_F(EditorTest, CharactersTheFilesCannotHoldAreRefusedWhenTypedAndLeftOutWhen
     }
 
     // Nothing reaches the files as "?".
-    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
     const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
     EXPECT_EQ(FieldText(stored.Name), "énAnn  Lee Zoë—ok");
     EXPECT_EQ(FieldText(stored.Email), "énAnn  Lee Zoë—ok");
@@ -560,7 +562,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
     {
         // The disk fills up: the save fails at its first write.
         const FileSizeLimit diskFull(100);
-        QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+        QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
         QTest::keyClick(e->NotesBox(), Qt::Key_Escape);
     }
     EXPECT_TRUE(e->isVisible());
@@ -577,7 +579,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
     EXPECT_EQ(FieldText(ContactRecord::fromBytes(record(1, 4), BlankContact()).Name), "Ann");
 
     // With room again, the same click saves both and closes.
-    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
     EXPECT_FALSE(e->isVisible());
     EXPECT_TRUE(notesOf(1, 4).endsWith("typed with care"));
 }
@@ -592,7 +594,7 @@ TEST_F(EditorTest, AnImportIntoTheOpenEmptySlotIsNeverOverwrittenByAnEditorWithN
     ASSERT_EQ(ImportVCards(data(""), path("card.vcf"), 1).done, 1);
     ASSERT_EQ(FieldText(ContactRecord::fromBytes(record(1, 4), BlankContact()).Name), "Imported");
 
-    QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+    QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
     EXPECT_FALSE(e->isVisible());
     const ContactRecord r = ContactRecord::fromBytes(record(1, 4), BlankContact());
     EXPECT_EQ(FieldText(r.Name), "Imported");
@@ -608,7 +610,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
         const char* what;
         // What the user does in the editor, and what another copy of the
         // program saves to the slot meanwhile.
-        std::function<void(AddNo&)> type;
+        std::function<void(ContactEditor&)> type;
         std::function<void(ContactRecord&, QByteArray&)> elsewhere;
         // Slots 0 to 29 of group 1 filled except slot 4 and these.
         std::vector<int> emptySlots;
@@ -618,7 +620,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
         int copyGroup, copySlot;
     } cases[] = {
         {"different fields",
-         [](AddNo& e) { e.Number->setText("555 0199"); },
+         [](ContactEditor& e) { e.Number->setText("555 0199"); },
          [](ContactRecord& r, QByteArray& n) {
              r.Email = MakeField("ann@elsewhere.org");
              n = "their notes";
@@ -631,7 +633,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
          -1,
          -1},
         {"the notes on both sides",
-         [](AddNo& e) { e.NotesBox()->setPlainText("my notes"); },
+         [](ContactEditor& e) { e.NotesBox()->setPlainText("my notes"); },
          [](ContactRecord& r, QByteArray& n) {
              r.Number = MakeField("555 0999");
              n = "their notes";
@@ -644,7 +646,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
          1,
          2},
         {"the name on both sides, the group full",
-         [](AddNo& e) { e.Contact->setText("Ann Lee"); },
+         [](ContactEditor& e) { e.Contact->setText("Ann Lee"); },
          [](ContactRecord& r, QByteArray&) { r.Name = MakeField("Ann Smith"); },
          {},
          "Ann Lee",
@@ -673,7 +675,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
         put(1, 4, theirs);
         notes(1, 4, theirNotes);
 
-        QTest::mouseClick(e->SaveCBtn, Qt::LeftButton);
+        QTest::mouseClick(e->saveAndContinueButton, Qt::LeftButton);
         const ContactRecord r = ContactRecord::fromBytes(record(1, 4), BlankContact());
         EXPECT_EQ(FieldText(r.Name), c.name);
         EXPECT_EQ(FieldText(r.Number), c.number);
@@ -703,7 +705,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
         // further copy.
         const QByteArray group1 = ReadBytes(data("Group1.dat"));
         const QByteArray group2 = ReadBytes(data("Group2.dat"));
-        QTest::mouseClick(e->SaveBtn, Qt::LeftButton);
+        QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
         EXPECT_FALSE(e->isVisible());
         EXPECT_EQ(ReadBytes(data("Group1.dat")), group1);
         EXPECT_EQ(ReadBytes(data("Group2.dat")), group2);

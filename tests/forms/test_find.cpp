@@ -1,7 +1,7 @@
 // The name search panel and its keys on the real main window, and the global
 // change dialog opened from the board.
 #include "BoardFixture.h"
-#include "forms/global/GlobalForm.h"
+#include "forms/global/GlobalChangeDialog.h"
 #include "forms/main/FindPanel.h"
 #include "rules/NameSearch.h"
 #include "storage/DataPaths.h"
@@ -28,7 +28,7 @@ class FindTest : public BoardTest {
     void start() {
         open();
         window->activateWindow();
-        window->Holdfocus->setFocus();
+        window->focusSink->setFocus();
     }
     void key(QWidget* w, Qt::Key k) {
         QTest::keyClick(w, k);
@@ -38,7 +38,7 @@ class FindTest : public BoardTest {
         QTest::mouseClick(w, b, {}, mid(w));
         QCoreApplication::processEvents();
     }
-    void enter() { key(control<QLineEdit>("FinderText"), Qt::Key_Return); }
+    void enter() { key(control<QLineEdit>("findText"), Qt::Key_Return); }
     // The pixel the search puts the pointer on for slot `slot` of `column`.
     QPoint pointerFor(int column, int slot) {
         const QPoint o = window->mapToGlobal(QPoint(0, 0));
@@ -49,7 +49,7 @@ class FindTest : public BoardTest {
     int savedColumn3() {
         return SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column3Group;
     }
-    bool panelOpen() { return !control("FinderFrame")->isHidden(); }
+    bool panelOpen() { return !control("findPanel")->isHidden(); }
     const FindStateRecord& state() { return window->findPanel().search().state(); }
 };
 
@@ -58,33 +58,33 @@ class FindTest : public BoardTest {
 TEST_F(FindTest, TheSpaceBarOpensThePanelOnlyWhileItIsClosed) {
     start();
     EXPECT_FALSE(panelOpen());
-    key(window->Holdfocus, Qt::Key_Space);
+    key(window->focusSink, Qt::Key_Space);
     EXPECT_TRUE(panelOpen());
     EXPECT_EQ(state().Active, 1);
     EXPECT_EQ(state().SavedGroup, 2);
     EXPECT_EQ(state().Phase, 1);
-    EXPECT_TRUE(control<QLineEdit>("FinderText")->hasFocus());
-    EXPECT_EQ(control<QLineEdit>("FinderText")->text(), "");
+    EXPECT_TRUE(control<QLineEdit>("findText")->hasFocus());
+    EXPECT_EQ(control<QLineEdit>("findText")->text(), "");
 
     // While it is open a space is typing.
-    QTest::keyClicks(control<QLineEdit>("FinderText"), "a b ");
+    QTest::keyClicks(control<QLineEdit>("findText"), "a b ");
     QCoreApplication::processEvents();
     EXPECT_TRUE(panelOpen());
-    EXPECT_EQ(control<QLineEdit>("FinderText")->text(), "a b ");
+    EXPECT_EQ(control<QLineEdit>("findText")->text(), "a b ");
 
     // Find while it is open selects what was typed.
-    window->Holdfocus->setFocus();
-    click(control("FindBtn"));
-    EXPECT_EQ(control<QLineEdit>("FinderText")->selectedText(), "a b ");
-    EXPECT_TRUE(control<QLineEdit>("FinderText")->hasFocus());
+    window->focusSink->setFocus();
+    click(control("findButton"));
+    EXPECT_EQ(control<QLineEdit>("findText")->selectedText(), "a b ");
+    EXPECT_TRUE(control<QLineEdit>("findText")->hasFocus());
 
     // Closed by Cancel, opened again by Find: empty again.
-    click(control("CancelFindBtn"), Qt::RightButton);
+    click(control("cancelFindButton"), Qt::RightButton);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
-    click(control("FindBtn"), Qt::MiddleButton);
+    click(control("findButton"), Qt::MiddleButton);
     EXPECT_TRUE(panelOpen());
-    EXPECT_EQ(control<QLineEdit>("FinderText")->text(), "");
+    EXPECT_EQ(control<QLineEdit>("findText")->text(), "");
 }
 
 TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
@@ -92,8 +92,8 @@ TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
     named(1, 29, "Smiley");
     named(2, 0, "Ann Smithers");
     start();
-    key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(control<QLineEdit>("FinderText"), "SMI");
+    key(window->focusSink, Qt::Key_Space);
+    QTest::keyClicks(control<QLineEdit>("findText"), "SMI");
 
     const int alerts = platform.sound.alerts;
     struct Expect {
@@ -106,8 +106,8 @@ TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
         EXPECT_EQ(platform.pointer.at, pointerFor(x.column, x.slot));
         EXPECT_EQ(board().HoverMark.Kind, x.column);
         EXPECT_EQ(board().HoverMark.Index, x.slot);
-        EXPECT_EQ(window->CName->text(), x.name);
-        EXPECT_EQ(window->CPhone->text(), "555 0100");
+        EXPECT_EQ(window->detailsName->text(), x.name);
+        EXPECT_EQ(window->detailsNumber->text(), "555 0100");
         EXPECT_TRUE(window->DialButton->isVisible());
         EXPECT_TRUE(panelOpen());
     }
@@ -120,8 +120,8 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     named(40, 7, "Anna");
     start();
     control<QTimer>("Timer1")->start();
-    key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(control<QLineEdit>("FinderText"), "ann");
+    key(window->focusSink, Qt::Key_Space);
+    QTest::keyClicks(control<QLineEdit>("findText"), "ann");
     enter();
     EXPECT_EQ(platform.pointer.at, pointerFor(1, 3));
     enter();
@@ -135,7 +135,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     EXPECT_EQ(platform.sound.alerts, 1);
     EXPECT_EQ(state().SkipEnter, 1);
     EXPECT_TRUE(control<QTimer>("Timer1")->isActive());
-    EXPECT_EQ(control<QLineEdit>("FinderText")->selectedText(), "ann");
+    EXPECT_EQ(control<QLineEdit>("findText")->selectedText(), "ann");
     // Column 3 is back on its own group, on the board and on disk.
     EXPECT_EQ(app().Settings.Column3Group, 2);
     EXPECT_EQ(savedColumn3(), 2);
@@ -145,7 +145,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     // The release of the Enter that closed the message: ignored (its press
     // was the message box's).
     platform.pointer.at = QPoint(1, 1);
-    QTest::keyRelease(control<QLineEdit>("FinderText"), Qt::Key_Return);
+    QTest::keyRelease(control<QLineEdit>("findText"), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(platform.pointer.at, QPoint(1, 1));
     EXPECT_EQ(platform.dialogs.messages.size(), 1u);
@@ -167,14 +167,14 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
 TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
     named(40, 2, "Zebedee");
     start();
-    key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(control<QLineEdit>("FinderText"), "zeb");
+    key(window->focusSink, Qt::Key_Space);
+    QTest::keyClicks(control<QLineEdit>("findText"), "zeb");
     enter();
     EXPECT_EQ(state().Phase, 4);
     EXPECT_EQ(savedColumn3(), 40);
     EXPECT_EQ(window->Pal(3, 2)->text(), "Zebedee");
 
-    key(control<QLineEdit>("FinderText"), Qt::Key_Escape);
+    key(control<QLineEdit>("findText"), Qt::Key_Escape);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
     EXPECT_EQ(app().Settings.Column3Group, 2);
@@ -182,8 +182,8 @@ TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
     EXPECT_EQ(window->Pal(3, 2)->text(), "");
     EXPECT_EQ(board().HoverMark.Kind, 0);
     // Esc and Enter do nothing more while the panel is closed.
-    key(window->Holdfocus, Qt::Key_Return);
-    key(window->Holdfocus, Qt::Key_Escape);
+    key(window->focusSink, Qt::Key_Return);
+    key(window->focusSink, Qt::Key_Escape);
     EXPECT_EQ(savedColumn3(), 2);
 }
 
@@ -195,8 +195,8 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
     named(40, 2, "Zebedee");
     named(0, 3, "Ann");
     start();
-    key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(control<QLineEdit>("FinderText"), "zeb");
+    key(window->focusSink, Qt::Key_Space);
+    QTest::keyClicks(control<QLineEdit>("findText"), "zeb");
     enter();
     ASSERT_EQ(app().Settings.Column3Group, 40);
 
@@ -215,7 +215,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
         const char* what;
         std::function<void()> open;
     } cases[] = {
-        {"options", [this] { click(window->OptionsBtn); }},
+        {"options", [this] { click(window->optionsButton); }},
         {"editor", [this] { window->OpenEditor(1, 3); }},
     };
     for (const Case& c : cases) {
@@ -242,7 +242,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
     EXPECT_EQ(FieldText(ReadContactOrExit(app().DataFolder, 0, 3).Name), "Ann");
 
     // Esc pressed in the main window still ends the search.
-    key(control<QLineEdit>("FinderText"), Qt::Key_Escape);
+    key(control<QLineEdit>("findText"), Qt::Key_Escape);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(savedColumn3(), 2);
 }
@@ -251,8 +251,8 @@ TEST_F(FindTest, ADragClosesThePanelAndLeavesColumn3WhereTheLastMatchWas) {
     named(40, 2, "Zebedee");
     named(0, 0, "Source");
     start();
-    key(window->Holdfocus, Qt::Key_Space);
-    QTest::keyClicks(control<QLineEdit>("FinderText"), "zeb");
+    key(window->focusSink, Qt::Key_Space);
+    QTest::keyClicks(control<QLineEdit>("findText"), "zeb");
     enter();
     ASSERT_EQ(app().Settings.Column3Group, 40);
 
@@ -264,8 +264,8 @@ TEST_F(FindTest, ADragClosesThePanelAndLeavesColumn3WhereTheLastMatchWas) {
     EXPECT_EQ(savedColumn3(), 40);
     EXPECT_EQ(window->Pal(2, 9)->text(), "Source");
     // The space bar opens it again, with column 3 as it now is.
-    window->Holdfocus->setFocus();
-    key(window->Holdfocus, Qt::Key_Space);
+    window->focusSink->setFocus();
+    key(window->focusSink, Qt::Key_Space);
     EXPECT_EQ(state().SavedGroup, 40);
 }
 
@@ -280,7 +280,7 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
     bool stayedOpen = false;
     QStringList reports;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
-        auto& g = dynamic_cast<GlobalForm&>(d);
+        auto& g = dynamic_cast<GlobalChangeDialog&>(d);
         EXPECT_EQ(g.windowTitle(), app().AppTitle);
         EXPECT_EQ(g.NumberFrame->title(), " Change Phone Number ");
         EXPECT_EQ(g.EmailFrame->title(), " Change Email Address");
@@ -326,7 +326,7 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
         for (const ShownMessage& m : platform.dialogs.messages) reports << m.text;
         return 0;
     });
-    click(window->GlobChangeBtn, Qt::RightButton);
+    click(window->globalChangeButton, Qt::RightButton);
     EXPECT_TRUE(platform.dialogs.unanswered.isEmpty());
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(reports, QStringList({" 3 changes made.", " 2 changes made.", " 0 changes made."}));
@@ -334,8 +334,8 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
     EXPECT_EQ(platform.sound.alerts, 4);
     // The board shows the new number and address.
     QTest::mouseMove(window->Pal(2, 0), mid(window->Pal(2, 0)));
-    EXPECT_EQ(window->CPhone->text(), "555 0199");
-    EXPECT_EQ(window->CEmail->text(), "ann@new.example");
+    EXPECT_EQ(window->detailsNumber->text(), "555 0199");
+    EXPECT_EQ(window->detailsEmail->text(), "ann@new.example");
     EXPECT_EQ(FieldText(ReadContactOrExit(app().DataFolder, 50, 1).Number), "1 23 4");
 }
 
@@ -347,7 +347,7 @@ TEST_F(FindTest, AnOldNumberWithNothingToDialIsRefusedWithTheAlertSound) {
 
     int alerts = -1;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
-        auto& g = dynamic_cast<GlobalForm&>(d);
+        auto& g = dynamic_cast<GlobalChangeDialog&>(d);
         QCoreApplication::processEvents();
         QTest::keyClicks(g.NewN, "555 0199");
         const int first = platform.sound.alerts;
@@ -360,7 +360,7 @@ TEST_F(FindTest, AnOldNumberWithNothingToDialIsRefusedWithTheAlertSound) {
         EXPECT_TRUE(g.isVisible());
         return 0;
     });
-    click(window->GlobChangeBtn, Qt::RightButton);
+    click(window->globalChangeButton, Qt::RightButton);
     EXPECT_TRUE(platform.dialogs.unanswered.isEmpty());
     EXPECT_EQ(alerts, 2);
     EXPECT_TRUE(platform.dialogs.messages.empty());

@@ -2,8 +2,8 @@
 #include "TextInput.h"
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
-#include "forms/groups/GroupNameForm.h"
-#include "forms/groups/PickGroup.h"
+#include "forms/groups/GroupNameDialog.h"
+#include "forms/groups/GroupPicker.h"
 #include "storage/Settings.h"
 #include "support/Fixtures.h"
 #include <QButtonGroup>
@@ -58,7 +58,7 @@ class PickGroupTest : public DataTest {
         s.FunctionKey = 1;
     }
     void open() {
-        picker = std::make_unique<PickGroup>(2, 6);
+        picker = std::make_unique<GroupPicker>(2, 6);
         picker->show();
         QTest::mouseMove(picker->Helplabel, QPoint(2, 2)); // priming move
     }
@@ -86,22 +86,22 @@ class PickGroupTest : public DataTest {
                        Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(picker.get(), &up);
     }
-    std::unique_ptr<PickGroup> picker;
+    std::unique_ptr<GroupPicker> picker;
 };
 
 } // namespace
 
 TEST_F(GroupNameTest, LoadsTheBufferAndOkStoresTheChoices) {
-    GroupNameForm form(name);
+    GroupNameDialog form(name);
     form.show();
-    EXPECT_EQ(form.Text1->text(), "Family");
+    EXPECT_EQ(form.notesBox->text(), "Family");
     EXPECT_TRUE(form.BoldCheck->isChecked());
     EXPECT_FALSE(form.ItalicCheck->isChecked());
     EXPECT_EQ(form.ColorGroup->checkedId(), 13);
     EXPECT_EQ(TwipsOf(form.ColorOption[12]), QRect(2052, 1296, 450, 336));
     EXPECT_EQ(TwipsOf(form.ColorOption[5]), QRect(648, 1656, 450, 336));
 
-    form.Text1->setText("  Old Friends");
+    form.notesBox->setText("  Old Friends");
     QTest::mouseClick(form.ItalicCheck, Qt::LeftButton);
     QTest::mouseClick(form.BoldCheck, Qt::LeftButton);
     QTest::mouseClick(form.ColorOption[9], Qt::LeftButton);
@@ -113,19 +113,19 @@ TEST_F(GroupNameTest, LoadsTheBufferAndOkStoresTheChoices) {
 
 TEST_F(GroupNameTest, EnterAnywhereAcceptsAndTheCloseBoxChangesNothing) {
     {
-        GroupNameForm form(name);
+        GroupNameDialog form(name);
         form.show();
-        form.Text1->setFocus();
-        form.Text1->setText("Club");
-        QTest::keyClick(form.Text1, Qt::Key_Return);
+        form.notesBox->setFocus();
+        form.notesBox->setText("Club");
+        QTest::keyClick(form.notesBox, Qt::Key_Return);
         EXPECT_EQ(FieldText(form.nameRecord().Name), "Club");
         EXPECT_EQ(form.result(), QDialog::Accepted);
         name = form.nameRecord();
     }
     const QByteArray before = name.toBytes();
-    GroupNameForm form(name);
+    GroupNameDialog form(name);
     form.show();
-    form.Text1->setText("Changed");
+    form.notesBox->setText("Changed");
     form.close();
     EXPECT_EQ(form.nameRecord().toBytes(), before);
 }
@@ -133,19 +133,19 @@ TEST_F(GroupNameTest, EnterAnywhereAcceptsAndTheCloseBoxChangesNothing) {
 TEST_F(GroupNameTest, AColourOutsideThePaletteIsKeptWhenNoneIsChosen) {
     name.Color = 0x00123456;
     name.Name = MakeField(QString(60, 'n'));
-    GroupNameForm form(name);
+    GroupNameDialog form(name);
     form.show();
     EXPECT_EQ(form.ColorGroup->checkedId(), -1);
-    EXPECT_EQ(form.Text1->text().size(), 60);
-    form.OKBtn_Click();
+    EXPECT_EQ(form.notesBox->text().size(), 60);
+    form.confirm();
     EXPECT_EQ(form.nameRecord().Color, 0x00123456);
     EXPECT_EQ(FieldText(form.nameRecord().Name), QString(60, 'n'));
 }
 
 TEST_F(GroupNameTest, TheNameBoxTakesSixtyCharactersAndOnlyWhatTheFileCanHold) {
-    GroupNameForm form(name);
+    GroupNameDialog form(name);
     form.show();
-    QLineEdit* box = form.Text1;
+    QLineEdit* box = form.notesBox;
     box->setFocus();
     box->setText(QString(58, 'n'));
     QTest::keyClicks(box, "abc");
@@ -184,7 +184,7 @@ TEST_F(PickGroupTest, ShowsEveryGroupWithTheDisplayedOnesMarked) {
     // Pointer k marks column k + 1: right edges flush, 60 twips above.
     const int shown[] = {0, 6, 2};
     for (int k = 0; k < 3; ++k) {
-        const QRect item = PickGroup::ItemTwips(shown[k]);
+        const QRect item = GroupPicker::ItemTwips(shown[k]);
         EXPECT_EQ(TwipsOf(picker->Pointer(k)),
                   QRect(item.right() + 1 - 576, item.top() - 60, 576, 384));
     }
@@ -245,11 +245,11 @@ TEST_F(PickGroupTest, MovingADisplayedGroupTakesItsFilesNameAndPointer) {
     EXPECT_EQ(names.mid(12 * 68, 68), NameRecord("Work", 0, 1, 0x0000FFFF));
     EXPECT_EQ(names.mid(6 * 68, 68), BlankGroupName().toBytes());
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column2Group, 12);
-    const QRect item = PickGroup::ItemTwips(12);
+    const QRect item = GroupPicker::ItemTwips(12);
     EXPECT_EQ(TwipsOf(picker->Pointer(1)).topLeft(),
               QPoint(item.right() + 1 - 576, item.top() - 60));
     // Closing afterwards returns nothing and keeps the move.
-    picker->CancelBtn_Click();
+    picker->cancel();
     EXPECT_EQ(picker->chosenGroup(), std::nullopt);
 }
 

@@ -1,8 +1,8 @@
 // The column heads: naming a group (left click) and choosing a column's
 // group (any other button), through the real dialogs.
 #include "BoardFixture.h"
-#include "forms/groups/GroupNameForm.h"
-#include "forms/groups/PickGroup.h"
+#include "forms/groups/GroupNameDialog.h"
+#include "forms/groups/GroupPicker.h"
 #include "storage/Settings.h"
 
 #include <QButtonGroup>
@@ -31,12 +31,12 @@ class HeadTest : public BoardTest {
 TEST_F(HeadTest, LeftClickNamesAndStylesTheGroup) {
     open();
     platform.dialogs.scripts.push_back([](QDialog& d) {
-        auto& form = dynamic_cast<GroupNameForm&>(d);
-        EXPECT_EQ(form.Text1->text(), "Untitled Group");
-        form.Text1->setText("  Family");
+        auto& form = dynamic_cast<GroupNameDialog&>(d);
+        EXPECT_EQ(form.notesBox->text(), "Untitled Group");
+        form.notesBox->setText("  Family");
         form.BoldCheck->setChecked(true);
         form.ColorOption[3]->click();
-        form.OKBtn_Click();
+        form.confirm();
         return int(QDialog::Accepted);
     });
     click(2, Qt::LeftButton);
@@ -52,7 +52,7 @@ TEST_F(HeadTest, LeftClickNamesAndStylesTheGroup) {
 TEST_F(HeadTest, ClosingTheNameDialogStoresTheHeadAsShown) {
     open();
     platform.dialogs.scripts.push_back([](QDialog& d) {
-        dynamic_cast<GroupNameForm&>(d).Text1->setText("ignored");
+        dynamic_cast<GroupNameDialog&>(d).notesBox->setText("ignored");
         d.close();
         return int(QDialog::Rejected);
     });
@@ -70,10 +70,10 @@ TEST_F(HeadTest, RightClickChoosesAnotherGroupForTheColumn) {
     open();
     bool hiddenMeanwhile = false;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
-        auto& picker = dynamic_cast<PickGroup&>(d);
+        auto& picker = dynamic_cast<GroupPicker&>(d);
         hiddenMeanwhile = !window->isVisible();
         EXPECT_EQ(picker.windowTitle(), " Tarnwick Contacts - Choose group for column 3");
-        picker.Item_Click(40);
+        picker.groupClicked(40);
         return int(QDialog::Accepted);
     });
     click(3, Qt::RightButton);
@@ -90,7 +90,7 @@ TEST_F(HeadTest, RightClickClosedWithoutAChoiceChangesNothing) {
     SaveSettingsOrExit();
     const QByteArray before = settingsBytes();
     platform.dialogs.scripts.push_back([](QDialog& d) {
-        dynamic_cast<PickGroup&>(d).CancelBtn_Click();
+        dynamic_cast<GroupPicker&>(d).cancel();
         return int(QDialog::Rejected);
     });
     click(2, Qt::RightButton);

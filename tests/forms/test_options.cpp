@@ -1,8 +1,8 @@
 // The options dialog: loading from the settings, every click stored in
 // "Dial.ini" and applied at once, its quick help, and the about box.
 #include "BoardFixture.h"
-#include "forms/options/AboutForm.h"
-#include "forms/options/SettingsForm.h"
+#include "forms/options/AboutBox.h"
+#include "forms/options/OptionsDialog.h"
 #include "storage/DataPaths.h"
 #include "storage/Settings.h"
 
@@ -29,9 +29,9 @@ class OptionsTest : public BoardTest {
         app().IsAdministrator = true;
         open();
     }
-    std::unique_ptr<SettingsForm> form() {
-        auto f = std::make_unique<SettingsForm>(window.get(),
-                                                [this](bool on) { window->ShowHelpPanel(on); });
+    std::unique_ptr<OptionsDialog> form() {
+        auto f = std::make_unique<OptionsDialog>(window.get(),
+                                                 [this](bool on) { window->ShowHelpPanel(on); });
         f->show();
         QTest::mouseMove(f->OKBtn, QPoint(1, 1)); // priming move
         return f;
@@ -94,14 +94,14 @@ TEST_F(OptionsTest, EveryClickIsStoredAndAppliedAtOnce) {
         {"quick help off", [&] { return f->HelpOnOff[1]; },
          [](const SettingsRecord& s) { return int(s.HelpOff); }, 1,
          [&] {
-             EXPECT_FALSE(window->Helpframe->isVisible());
-             EXPECT_TRUE(window->MinimizeBtn->isVisible());
+             EXPECT_FALSE(window->helpPanel->isVisible());
+             EXPECT_TRUE(window->minimizeButton->isVisible());
          }},
         {"quick help on", [&] { return f->HelpOnOff[0]; },
          [](const SettingsRecord& s) { return int(s.HelpOff); }, 0,
          [&] {
-             EXPECT_TRUE(window->Helpframe->isVisible());
-             EXPECT_FALSE(window->MinimizeBtn->isVisible());
+             EXPECT_TRUE(window->helpPanel->isVisible());
+             EXPECT_FALSE(window->minimizeButton->isVisible());
          }},
         {"minimize after dialing", [&] { return f->AutoMinimizeOption[1]; },
          [](const SettingsRecord& s) { return int(s.AutoMinimize); }, 1, [] {}},
@@ -226,10 +226,10 @@ TEST_F(OptionsTest, FrameButtonsKeepThePlainFontAndRowLabelsStandWhereDesigned) 
 TEST_F(OptionsTest, TheOptionsButtonOpensTheDialog) {
     bool opened = false;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
-        opened = dynamic_cast<SettingsForm*>(&d) != nullptr;
+        opened = dynamic_cast<OptionsDialog*>(&d) != nullptr;
         return 0;
     });
-    click(window->OptionsBtn);
+    click(window->optionsButton);
     EXPECT_TRUE(opened);
 }
 
@@ -239,21 +239,21 @@ TEST_F(OptionsTest, TheAboutBoxSitsOverThePanelHandsTheLinkOverAndClosesOnItsKey
     window->move(PxX(600), PxY(450));
     struct Case {
         const char* how;
-        std::function<void(AboutForm&)> act;
+        std::function<void(AboutBox&)> act;
         bool launches;
     } cases[] = {
-        {"link", [](AboutForm& f) { click(f.URLLink, Qt::RightButton); }, true},
-        {"Close", [](AboutForm& f) { click(f.OKBtn); }, false},
-        {"Escape", [](AboutForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
+        {"link", [](AboutBox& f) { click(f.URLLink, Qt::RightButton); }, true},
+        {"Close", [](AboutBox& f) { click(f.OKBtn); }, false},
+        {"Escape", [](AboutBox& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
     };
     for (const Case& c : cases) {
         platform.processes.started.clear();
-        AboutForm about(window.get(), window->ControlsFrame->geometry());
+        AboutBox about(window.get(), window->controlsPanel->geometry());
         about.show();
         EXPECT_EQ(about.windowTitle(), " Tarnwick Contacts") << c.how;
         EXPECT_EQ(about.Label2->text(), "Version 2.06");
         EXPECT_EQ(about.URLLink->text(), "Upgrades Link");
-        const QRect panel = window->ControlsFrame->geometry();
+        const QRect panel = window->controlsPanel->geometry();
         EXPECT_NEAR(TwX(about.x()), TwX(window->x()) + TwX(panel.x()) + 90, 15) << c.how;
         EXPECT_NEAR(TwY(about.y()), TwY(window->y()) + TwY(panel.y()) + 345 + 60, 15) << c.how;
         // F1 means nothing here.
@@ -270,9 +270,9 @@ TEST_F(OptionsTest, TheAboutBoxSitsOverThePanelHandsTheLinkOverAndClosesOnItsKey
     // The panel's button opens it.
     bool opened = false;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
-        opened = dynamic_cast<AboutForm*>(&d) != nullptr;
+        opened = dynamic_cast<AboutBox*>(&d) != nullptr;
         return 0;
     });
-    click(window->UpgradesBtn);
+    click(window->upgradesButton);
     EXPECT_TRUE(opened);
 }

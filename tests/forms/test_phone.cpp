@@ -1,8 +1,8 @@
-// The dialling window PhoneForm on the offscreen platform: its layout, what
+// The dialling window DiallingWindow on the offscreen platform: its layout, what
 // it reads, and the two ways it closes.
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
-#include "forms/comms/PhoneForm.h"
+#include "forms/comms/DiallingWindow.h"
 #include "support/Fixtures.h"
 
 #include <QElapsedTimer>
@@ -29,18 +29,18 @@ class PhoneFormTest : public DataTest {
 } // namespace
 
 TEST_F(PhoneFormTest, ShowsTheNumberItIsGiven) {
-    PhoneForm form(QStringLiteral("0123,456#*"));
+    DiallingWindow form(QStringLiteral("0123,456#*"));
     EXPECT_EQ(form.windowTitle(), " Tarnwick Contacts");
     EXPECT_EQ(form.Label1->text(), "Dialing.....0123,456#*");
     EXPECT_FALSE(form.CloseRequested);
     EXPECT_FALSE(form.windowIcon().isNull());
 
-    PhoneForm empty{QString()};
+    DiallingWindow empty{QString()};
     EXPECT_EQ(empty.Label1->text(), "Dialing.....");
 }
 
 TEST_F(PhoneFormTest, LayoutInTwips) {
-    PhoneForm form{QString()};
+    DiallingWindow form{QString()};
     EXPECT_EQ(form.size(), QSize(PxX(5820), PxY(684)));
     EXPECT_EQ(TwipsOf(form.Label1), QRect(108, 144, 5520, 444));
     EXPECT_EQ(form.Label1->geometry(), QRect(PxX(108), PxY(144), PxX(5520), PxY(444)));
@@ -59,7 +59,7 @@ TEST_F(PhoneFormTest, LayoutInTwips) {
 }
 
 TEST_F(PhoneFormTest, ClosesAtOnceOnItsCloseBox) {
-    PhoneForm form{QString()};
+    DiallingWindow form{QString()};
     bool focusOnHoldfocus = false;
     bool closed = false;
     platform.dialogs.scripts.push_back([&](QDialog&) {
@@ -78,14 +78,14 @@ TEST_F(PhoneFormTest, ClosesAtOnceOnItsCloseBox) {
 }
 
 TEST_F(PhoneFormTest, ClosesByItsTimerWithTheInterfaceIdle) {
-    PhoneForm defaults{QString()};
+    DiallingWindow defaults{QString()};
     EXPECT_EQ(defaults.CloseTimer->interval(), kDialingWindowMs);
     EXPECT_EQ(kDialingWindowMs, 15000);
     EXPECT_TRUE(defaults.CloseTimer->isSingleShot());
     EXPECT_FALSE(defaults.CloseTimer->isActive()); // runs once shown
 
     // A window of 100 ms, shown through the dialogs as DialNumber shows it.
-    PhoneForm form(QString(), nullptr, 100);
+    DiallingWindow form(QString(), nullptr, 100);
     bool closedByItself = false;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         closedByItself = QTest::qWaitFor([&d] { return !d.isVisible(); }, kPatienceMs);
@@ -98,7 +98,7 @@ TEST_F(PhoneFormTest, ClosesByItsTimerWithTheInterfaceIdle) {
 }
 
 TEST_F(PhoneFormTest, EscapeDoesNotCloseIt) {
-    PhoneForm form{QString()};
+    DiallingWindow form{QString()};
     bool stillOpen = false;
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         QTest::keyClick(form.holdfocus, Qt::Key_Escape);

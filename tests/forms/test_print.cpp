@@ -2,7 +2,7 @@
 // the click, the text as it stands in the box, and what the user is told.
 #include "BoardFixture.h"
 
-#include "forms/editor/AddNo.h"
+#include "forms/editor/ContactEditor.h"
 #include "rules/PrintNotes.h"
 
 #include <QCheckBox>
@@ -22,17 +22,17 @@ class PrintTest : public BoardTest {
         put(1, 4, SampleContact("Ann", "555 0101", ""));
         notes(1, 4, "Stored first line\r\nstored second line");
         window->hide();
-        editor = std::make_unique<AddNo>(2, 4, window.get());
+        editor = std::make_unique<ContactEditor>(2, 4, window.get());
         editor->show();
         QTest::mouseMove(editor->HelpFrame, QPoint(1, 1)); // priming move
     }
     // A click on the print button at x pixels from its left edge.
     void clickPrint(int x, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(editor->PrintBtn, button, {}, QPoint(x, 5));
+        QTest::mouseClick(editor->printButton, button, {}, QPoint(x, 5));
     }
     TestPrinter& printer() { return platform.printer; }
 
-    std::unique_ptr<AddNo> editor;
+    std::unique_ptr<ContactEditor> editor;
 };
 
 } // namespace
@@ -40,7 +40,7 @@ class PrintTest : public BoardTest {
 TEST_F(PrintTest, TheHalfOfTheButtonClickedChoosesTheOrientation) {
     // 1280 twips wide at 96 DPI: the middle is 640 twips, between pixels 42
     // and 43.
-    ASSERT_EQ(TwipsOf(editor->PrintBtn).width(), 1280);
+    ASSERT_EQ(TwipsOf(editor->printButton).width(), 1280);
     struct Case {
         int x;
         Qt::MouseButton button;
@@ -59,7 +59,7 @@ TEST_F(PrintTest, TheHalfOfTheButtonClickedChoosesTheOrientation) {
     }
     // Exactly at the middle: landscape.
     printer().calls.clear();
-    editor->PrintBtn_MouseUp(1, 640, 100);
+    editor->printNotes(1, 640, 100);
     EXPECT_EQ(printer().calls.value(0), "begin landscape");
     EXPECT_TRUE(platform.dialogs.messages.empty());
     EXPECT_EQ(platform.sound.alerts, 0);
@@ -76,7 +76,7 @@ TEST_F(PrintTest, PrintsTheNotesAsTheyStandInTheBoxInEitherFont) {
         EXPECT_EQ(printer().calls, QStringList({"begin portrait", "font MM Sans Serif 12",
                                                 "text 1000 1000 Changed, not saved",
                                                 "text 1000 1560 last line", "end"}));
-        EXPECT_TRUE(editor->Holdfocus->hasFocus());
+        EXPECT_TRUE(editor->focusSink->hasFocus());
         EXPECT_TRUE(editor->isVisible());
     }
     EXPECT_EQ(notesOf(1, 4), "Stored first line\r\nstored second line");
@@ -87,12 +87,12 @@ TEST_F(PrintTest, EmptyNotesPrintNothing) {
     clickPrint(10);
     EXPECT_TRUE(printer().calls.isEmpty());
     EXPECT_EQ(platform.sound.alerts, 0);
-    EXPECT_TRUE(editor->Holdfocus->hasFocus());
+    EXPECT_TRUE(editor->focusSink->hasFocus());
 }
 
 TEST_F(PrintTest, APressTakenOffTheButtonPrintsNothing) {
-    QTest::mousePress(editor->PrintBtn, Qt::LeftButton, {}, QPoint(10, 5));
-    QTest::mouseRelease(editor->PrintBtn, Qt::LeftButton, {}, QPoint(-20, 5));
+    QTest::mousePress(editor->printButton, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(editor->printButton, Qt::LeftButton, {}, QPoint(-20, 5));
     EXPECT_TRUE(printer().calls.isEmpty());
 }
 

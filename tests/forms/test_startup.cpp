@@ -1,7 +1,7 @@
 // The start-up sequence with the test platform: folders, files, the window.
 #include "app/StartUp.h"
 #include "forms/Twips.h"
-#include "forms/main/Edit.h"
+#include "forms/main/MainWindow.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -34,7 +34,7 @@ class StartUpTest : public DataTest {
         s.FunctionKey = 5;
         return s;
     }
-    std::unique_ptr<Edit> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -58,8 +58,8 @@ TEST_F(StartUpTest, FirstStartAsAdministratorCreatesEverythingAndCentres) {
     EXPECT_EQ(window->windowTitle(),
               " Tarnwick Contacts" + QString(10, ' ') + "Sunday  1st Feb 04   00:05");
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(window->PalHead(c)->text(), "Untitled Group");
-    EXPECT_TRUE(window->Helpframe->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->MinimizeBtn->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->helpPanel->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->minimizeButton->isVisibleTo(window.get()));
     // Centred on the screen of 800 x 800 pixels, frame included.
     const QRect frame = window->frameGeometry();
     EXPECT_EQ(window->pos(), QPoint((800 - frame.width()) / 2, (800 - frame.height()) / 2));
@@ -98,8 +98,8 @@ TEST_F(StartUpTest, QuickHelpOffShowsTheMinimizeButton) {
     s.HelpOff = 1;
     storeSettings(s);
     window = Main();
-    EXPECT_TRUE(window->MinimizeBtn->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->Helpframe->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->minimizeButton->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->helpPanel->isVisibleTo(window.get()));
 }
 
 TEST_F(StartUpTest, OtherScreenScalesKeepTheDesignedLayout) {

@@ -155,28 +155,28 @@ TEST_F(BoardTest, ClearHoverPutsTheHighlightBackAndEmptiesTheDetails) {
     b.slot(2, 7).backColor = kSysHighlight;
     b.slot(2, 7).foreColor = kSysHighlightText;
     b.HoverMark = {2, 7, 0x00C0FFC0};
-    b.CName = "n";
-    b.CPhone = "p";
-    b.CEmail = "e";
-    b.CNote = "notes";
+    b.detailsName = "n";
+    b.detailsNumber = "p";
+    b.detailsEmail = "e";
+    b.detailsNotes = "notes";
     b.DialButtonVisible = b.EmailButtonVisible = true;
     ClearHover();
     EXPECT_EQ(b.slot(2, 7).backColor, 0x00C0FFC0);
     EXPECT_EQ(b.slot(2, 7).foreColor, kBlack);
-    EXPECT_EQ(b.CName, "");
-    EXPECT_EQ(b.CPhone, "");
-    EXPECT_EQ(b.CEmail, "");
-    EXPECT_EQ(b.CNote, "notes"); // the notes stay
+    EXPECT_EQ(b.detailsName, "");
+    EXPECT_EQ(b.detailsNumber, "");
+    EXPECT_EQ(b.detailsEmail, "");
+    EXPECT_EQ(b.detailsNotes, "notes"); // the notes stay
     EXPECT_FALSE(b.DialButtonVisible);
     EXPECT_FALSE(b.EmailButtonVisible);
     EXPECT_EQ(b.HoverMark.Kind, 0);
     EXPECT_EQ(b.HoverMark.SavedColor, kWhite);
 
     // Nothing highlighted: still empties and hides.
-    b.CName = "again";
+    b.detailsName = "again";
     b.DialButtonVisible = true;
     ClearHover();
-    EXPECT_EQ(b.CName, "");
+    EXPECT_EQ(b.detailsName, "");
     EXPECT_FALSE(b.DialButtonVisible);
 }
 

@@ -85,7 +85,7 @@ TEST_F(ContactFilesTest, AFailureInTheMiddleOfAMoveLeavesTheSourceIntact) {
     LoadBoardOrExit();
     blockNotesWrite(1, 8);
     board().DragState = {1, 0, 0, 1, 1, 2, 8};
-    EXPECT_THROW(MoveIt(), ProgramEnded);
+    EXPECT_THROW(moveContact(), ProgramEnded);
     EXPECT_EQ(ReadContactOrExit(app().DataFolder, 0, 1), Contact("Ann"));
     EXPECT_EQ(ReadBytes(notesPath(0, 1)), "Ann's notes");
 }
@@ -110,7 +110,7 @@ TEST_F(ContactFilesTest, MovingOntoTheSameSlotOfTheSameGroupKeepsTheContact) {
     WriteContactOrExit(app().DataFolder, 0, 4, Contact("Ann"));
     LoadBoardOrExit();
     board().DragState = {1, 0, 0, 1, 4, 2, 4};
-    MoveIt();
+    moveContact();
     EXPECT_EQ(ReadContactOrExit(app().DataFolder, 0, 4), Contact("Ann"));
 }
 

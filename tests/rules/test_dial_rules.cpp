@@ -2,7 +2,7 @@
 // an answer, and the search for the modem over made-up serial ports. The
 // same against the modem simulator through the real serial port is in
 // tests/comms/test_dial.cpp.
-#include "rules/Dialler.h"
+#include "rules/ModemProtocol.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>

@@ -119,7 +119,7 @@ TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp)
     EXPECT_FALSE(BoardShowsFiles());
 
     board().DragState = {1, 0, 0, 1, 2, 2, 5};
-    EXPECT_FALSE(MoveIt());
+    EXPECT_FALSE(moveContact());
     EXPECT_EQ(platform.sound.alerts, 1);
     EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 0, 5).Name), "Saved elsewhere");
     EXPECT_EQ(ReadBytes(NotesFilePath(folder(), 0, 5)), "precious");
@@ -130,7 +130,7 @@ TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp)
 
     // A move onto a slot empty on disk lands in both columns at once.
     board().DragState = {1, 0, 0, 1, 2, 2, 7};
-    EXPECT_TRUE(MoveIt());
+    EXPECT_TRUE(moveContact());
     for (int c : {1, 2}) {
         EXPECT_EQ(board().slot(c, 7).caption, "Source") << c;
         EXPECT_TRUE(board().slot(c, 2).caption.isEmpty()) << c;
@@ -300,8 +300,8 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfASaveOrAnImportLeavesNoContactWithoutIt
             const QStringList& allowed = notesOf.at(name);
             board().PointedSlot = {};
             HoverBoardSlot(2, s);
-            EXPECT_TRUE(allowed.contains(board().CNote))
-                << when << " slot " << s << ": " << board().CNote.toStdString();
+            EXPECT_TRUE(allowed.contains(board().detailsNotes))
+                << when << " slot " << s << ": " << board().detailsNotes.toStdString();
             EXPECT_TRUE(allowed.contains(LoadEditorContent(1, s).notes)) << when << " slot " << s;
         }
     };
@@ -453,8 +453,8 @@ TEST_F(NothingLostTest, HugeNotesAreReadOnlyAsFarAsNeeded) {
     LoadBoardOrExit();
 
     EXPECT_TRUE(HoverBoardSlot(1, 1));
-    EXPECT_TRUE(board().CNote.startsWith("start of the notes"));
-    EXPECT_EQ(board().CNote.size(), kNotesPreviewBytes);
+    EXPECT_TRUE(board().detailsNotes.startsWith("start of the notes"));
+    EXPECT_EQ(board().detailsNotes.size(), kNotesPreviewBytes);
     EXPECT_TRUE(NotesTooLargeToEdit(0, 1));
     EXPECT_TRUE(NotesTooLargeText(0, 1).contains(path));
     EXPECT_FALSE(NotesTooLargeToEdit(0, 2));
@@ -464,7 +464,7 @@ TEST_F(NothingLostTest, HugeNotesAreReadOnlyAsFarAsNeeded) {
     // smaller file here, so that the copy takes no long time).
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), qint64(32) << 20), 0);
     board().DragState = {2, 0, 0, 1, 1, 1, 9};
-    EXPECT_TRUE(MoveIt());
+    EXPECT_TRUE(moveContact());
     EXPECT_EQ(FileSize(NotesFilePath(folder(), 0, 9)), qint64(32) << 20);
     QFile copy(NotesFilePath(folder(), 0, 9));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));

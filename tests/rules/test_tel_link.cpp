@@ -1,6 +1,6 @@
 // Numbers from tel: and callto: links and from the command line: what gets
 // through to the modem, and what is refused.
-#include "rules/Dialler.h"
+#include "rules/ModemProtocol.h"
 #include "rules/TelLink.h"
 #include "storage/LinkSettings.h"
 #include "support/Fixtures.h"

@@ -32,7 +32,7 @@ class TestEnvironment : public Environment {
     bool admin = false;
 
     QString programFolder() const override { return program; }
-    QString windowsFolder() const override { return windows; }
+    QString systemConfigFolder() const override { return windows; }
     QString sharedDataFolder() const override { return shared; }
     QString launcherFolder() const override { return launcher.isEmpty() ? program : launcher; }
     QString specialFolder(int id) const override {

@@ -14,17 +14,17 @@ namespace tw {
 extern const char* const kUpgradesUrl;
 extern const char* const kNoticeLines[2];
 
-class AboutForm : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
   public:
     // controlsFrame is the main window's right-hand panel, in the main
     // window's pixels.
-    AboutForm(QWidget* mainWindow, const QRect& controlsFrame);
+    AboutBox(QWidget* mainWindow, const QRect& controlsFrame);
 
-    void Form_Load();
-    void Form_KeyUp(int& keyCode);
-    void URLLink_MouseUp();
-    void OKBtn_MouseUp();
+    void prepare();
+    void keyReleased(int& keyCode);
+    void openUpgradesLink();
+    void confirm();
 
     QWidget* Picture1 = nullptr;
     std::array<QLabel*, 2> Image1{};

@@ -11,16 +11,16 @@ class QPushButton;
 
 namespace tw {
 
-class GlobalForm : public QDialog {
+class GlobalChangeDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit GlobalForm(QWidget* parent = nullptr);
+    explicit GlobalChangeDialog(QWidget* parent = nullptr);
 
-    void Form_Load();
+    void prepare();
     // The number change: any mouse button released over its OK button.
-    void OKN_MouseUp();
+    void changeNumber();
     // The address change: its OK button clicked, by mouse or keyboard.
-    void OKE_Click();
+    void changeEmail();
 
     QGroupBox* NumberFrame = nullptr;
     QGroupBox* EmailFrame = nullptr;
@@ -34,7 +34,7 @@ class GlobalForm : public QDialog {
     QLabel* NewALabel = nullptr;
     QLineEdit* NewA = nullptr;
     QPushButton* OKE = nullptr;
-    QWidget* Holdfocus = nullptr;
+    QWidget* focusSink = nullptr;
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;

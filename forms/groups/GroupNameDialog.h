@@ -16,27 +16,27 @@ class QButtonGroup;
 
 namespace tw {
 
-class GroupNameForm : public QDialog {
+class GroupNameDialog : public QDialog {
     Q_OBJECT
   public:
     // The dialog for a group whose name record is `name`.
-    explicit GroupNameForm(const GroupNameRecord& name, QWidget* parent = nullptr);
+    explicit GroupNameDialog(const GroupNameRecord& name, QWidget* parent = nullptr);
 
     // The name record as OK left it; the one given while the dialog was
     // closed another way.
     const GroupNameRecord& nameRecord() const { return name_; }
 
-    void Form_Load();
-    void OKBtn_Click();
+    void prepare();
+    void confirm();
 
-    QLineEdit* Text1 = nullptr;
+    QLineEdit* notesBox = nullptr;
     QCheckBox* BoldCheck = nullptr;
     QCheckBox* ItalicCheck = nullptr;
     QLabel* Label1 = nullptr;
     std::array<QPushButton*, 15> ColorOption{};
     QButtonGroup* ColorGroup = nullptr;
     QPushButton* OKBtn = nullptr;
-    QWidget* Holdfocus = nullptr;
+    QWidget* focusSink = nullptr;
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -1,9 +1,9 @@
-#include "forms/main/Edit.h"
+#include "forms/main/MainWindow.h"
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
 #include "forms/main/Activation.h"
-#include "forms/main/EdgeForm.h"
+#include "forms/main/EdgeButton.h"
 #include "forms/main/FindPanel.h"
 #include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
@@ -50,12 +50,12 @@ void Grow(QWidget* w, int dHeight) {
 
 } // namespace
 
-Edit::Edit(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Edit"));
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainWindow"));
     SetFixedWindowFlags(this, Qt::Window, true);
     folderWatch_ = new FolderWatch(this, [this] { return bool(unloadEditor) || choosingGroup_; });
     build();
-    connect(findPanel_, &FindPanel::matchFound, this, &Edit::showMatch);
+    connect(findPanel_, &FindPanel::matchFound, this, &MainWindow::showMatch);
     connect(findPanel_, &FindPanel::messageShowing, this,
             [this](bool up) { activation_->holdClock(up); });
     board().view = this;
@@ -66,11 +66,11 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     connectBoard();
 }
 
-Edit::~Edit() {
+MainWindow::~MainWindow() {
     if (board().view == this) board().view = nullptr;
 }
 
-void Edit::build() {
+void MainWindow::build() {
     setFixedSize(PxX(kFormWidth), PxY(kFormHeight));
 
     static const char* const kFrameNames[] = {"Pal1Frame", "Pal2Frame", "Pal3Frame"};
@@ -96,49 +96,52 @@ void Edit::build() {
         }
     }
 
-    ControlsFrame = MakeFrame(this, "ControlsFrame", QRect(8172, 36, 3684, 8076));
+    controlsPanel = MakeFrame(this, "controlsPanel", QRect(8172, 36, 3684, 8076));
 
-    const HelpPanel help = MakeHelpPanel(ControlsFrame, "Helpframe", QRect(72, 108, 3504, 2712),
+    const HelpPanel help = MakeHelpPanel(controlsPanel, "helpPanel", QRect(72, 108, 3504, 2712),
                                          QRect(108, 36, 3216, 228), QRect(108, 504, 3216, 4116));
-    Helpframe = help.frame;
+    helpPanel = help.frame;
     HelpLabel = help.labels;
 
-    MinimizeBtn = MakeButton(ControlsFrame, "MinimizeBtn", "Minimize", QRect(72, 108, 3504, 2712));
-    MinimizeBtn->hide();
+    minimizeButton =
+        MakeButton(controlsPanel, "minimizeButton", "Minimize", QRect(72, 108, 3504, 2712));
+    minimizeButton->hide();
 
-    Cframe = MakeFrame(ControlsFrame, "Cframe", QRect(72, 2916, 3504, 2460));
-    CName = MakeBoxedLabel(Cframe, "CName", QRect(72, 36, 3288, 240));
-    CPhone = MakeBoxedLabel(Cframe, "CPhone", QRect(72, 288, 3288, 240));
-    CEmail = MakeBoxedLabel(Cframe, "CEmail", QRect(72, 540, 3288, 240));
-    CNote = MakeBoxedLabel(Cframe, "CNote", QRect(72, 864, 3288, 1524));
-    CNote->setWordWrap(true);
-    CNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    for (QLabel* l : {CName, CPhone, CEmail, CNote}) SetColors(l, kWhite, kBlack);
+    detailsPane = MakeFrame(controlsPanel, "detailsPane", QRect(72, 2916, 3504, 2460));
+    detailsName = MakeBoxedLabel(detailsPane, "detailsName", QRect(72, 36, 3288, 240));
+    detailsNumber = MakeBoxedLabel(detailsPane, "detailsNumber", QRect(72, 288, 3288, 240));
+    detailsEmail = MakeBoxedLabel(detailsPane, "detailsEmail", QRect(72, 540, 3288, 240));
+    detailsNotes = MakeBoxedLabel(detailsPane, "detailsNotes", QRect(72, 864, 3288, 1524));
+    detailsNotes->setWordWrap(true);
+    detailsNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (QLabel* l : {detailsName, detailsNumber, detailsEmail, detailsNotes})
+        SetColors(l, kWhite, kBlack);
 
-    GlobChangeBtn = MakeButton(ControlsFrame, "GlobChangeBtn", "Number/Address Changes",
-                               QRect(72, 5472, 2352, 372));
-    OptionsBtn = MakeButton(ControlsFrame, "OptionsBtn", "Options", QRect(72, 5940, 1164, 372));
-    UpgradesBtn =
-        MakeButton(ControlsFrame, "UpgradesBtn", "Upgrades", QRect(1260, 5940, 1164, 372));
+    globalChangeButton = MakeButton(controlsPanel, "globalChangeButton", "Number/Address Changes",
+                                    QRect(72, 5472, 2352, 372));
+    optionsButton =
+        MakeButton(controlsPanel, "optionsButton", "Options", QRect(72, 5940, 1164, 372));
+    upgradesButton =
+        MakeButton(controlsPanel, "upgradesButton", "Upgrades", QRect(1260, 5940, 1164, 372));
 
-    Trash = MakeFrame(ControlsFrame, "Trash", QRect(72, 6408, 3504, 1560));
+    Trash = MakeFrame(controlsPanel, "Trash", QRect(72, 6408, 3504, 1560));
     Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Trashlabel = MakeLabel(Trash, "Trashlabel(0)", "", QRect(108, 504, 3252, 228));
-    Trashlabel->setText(QStringLiteral("Trash"));
-    Trashlabel->setAlignment(Qt::AlignCenter);
-    Trashlabel->setFont(BoldSansSerif());
+    trashLabel = MakeLabel(Trash, "trashLabel(0)", "", QRect(108, 504, 3252, 228));
+    trashLabel->setText(QStringLiteral("Trash"));
+    trashLabel->setAlignment(Qt::AlignCenter);
+    trashLabel->setFont(BoldSansSerif());
 
     DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));
     EmailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, 612, 240));
     DialButton->hide();
     EmailButton->hide();
 
-    Holdfocus = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
+    focusSink = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
 
-    findPanel_ = new FindPanel(this, ControlsFrame, Holdfocus);
+    findPanel_ = new FindPanel(this, controlsPanel, focusSink);
 }
 
-void Edit::Form_Load() {
+void MainWindow::prepare() {
     setWindowIcon(AppIcon());
     setWindowTitle(app().InitialCaption);
     // The window exists from here on, shown or not: another copy finds it by
@@ -146,14 +149,14 @@ void Edit::Form_Load() {
     (void)winId();
 }
 
-void Edit::AdjustForSmallFonts() {
-    for (QWidget* w : {static_cast<QWidget*>(CName), static_cast<QWidget*>(CPhone),
-                       static_cast<QWidget*>(CEmail)})
+void MainWindow::AdjustForSmallFonts() {
+    for (QWidget* w : {static_cast<QWidget*>(detailsName), static_cast<QWidget*>(detailsNumber),
+                       static_cast<QWidget*>(detailsEmail)})
         Grow(w, 15);
     for (QWidget* w : {static_cast<QWidget*>(frames_[0]), static_cast<QWidget*>(frames_[1]),
-                       static_cast<QWidget*>(frames_[2]), static_cast<QWidget*>(ControlsFrame)})
+                       static_cast<QWidget*>(frames_[2]), static_cast<QWidget*>(controlsPanel)})
         Grow(w, 20);
-    Grow(CNote, -20);
+    Grow(detailsNotes, -20);
     DialButton->setFont(SmallFonts());
     EmailButton->setFont(SmallFonts());
     int offset = 0;
@@ -167,24 +170,24 @@ void Edit::AdjustForSmallFonts() {
     }
 }
 
-void Edit::ShowHelpPanel(bool on) {
-    Helpframe->setVisible(on);
-    MinimizeBtn->setVisible(!on);
+void MainWindow::ShowHelpPanel(bool on) {
+    helpPanel->setVisible(on);
+    minimizeButton->setVisible(!on);
 }
 
-QSize Edit::outerSizeTwips() const {
+QSize MainWindow::outerSizeTwips() const {
     const QRect frame = frameGeometry();
     return QSize(qRound(TwX(frame.width())), qRound(TwY(frame.height())));
 }
 
-void Edit::slotChanged(int column, int index) {
+void MainWindow::slotChanged(int column, int index) {
     const SlotLabel& s = board().slot(column, index);
     QLabel* l = Pal(column, index);
     l->setText(s.caption);
     SetColors(l, s.backColor, s.foreColor);
 }
 
-void Edit::headChanged(int column) {
+void MainWindow::headChanged(int column) {
     const HeadLabel& h = board().head(column);
     QLabel* l = PalHead(column);
     QFont f = l->font();
@@ -197,29 +200,29 @@ void Edit::headChanged(int column) {
     l->setPalette(p);
 }
 
-void Edit::detailsChanged() {
+void MainWindow::detailsChanged() {
     const Board& b = board();
-    CName->setText(b.CName);
-    CPhone->setText(b.CPhone);
-    CEmail->setText(b.CEmail);
-    CNote->setText(b.CNote);
+    detailsName->setText(b.detailsName);
+    detailsNumber->setText(b.detailsNumber);
+    detailsEmail->setText(b.detailsEmail);
+    detailsNotes->setText(b.detailsNotes);
     DialButton->setVisible(b.DialButtonVisible);
     EmailButton->setVisible(b.EmailButtonVisible);
 }
 
 // Minimising, closing and the window's own keys.
 
-void Edit::Minimize() {
+void MainWindow::Minimize() {
     minimized_ = true;
-    Form_Resize();
+    followWindowState();
 }
 
-void Edit::Restore() {
+void MainWindow::Restore() {
     minimized_ = false;
-    Form_Resize();
+    followWindowState();
 }
 
-void Edit::Form_Resize() {
+void MainWindow::followWindowState() {
     if (firstStartPending_) return;
     if (minimized_)
         hide();
@@ -231,18 +234,18 @@ void Edit::Form_Resize() {
     }
 }
 
-void Edit::MinimizeBtn_MouseUp() {
-    Holdfocus->setFocus();
+void MainWindow::minimizeClicked() {
+    focusSink->setFocus();
     Minimize();
 }
 
-bool Edit::Form_KeyUp(int keyCode) {
+bool MainWindow::keyReleased(int keyCode) {
     if (findPanel_->FindKeys(keyCode)) return true;
     if (keyCode == 112) ShowHelpPanel(true);
     return false;
 }
 
-void Edit::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
     if (!systemClosing_) {
         // The user's close box only minimises.
         e->ignore();
@@ -254,7 +257,7 @@ void Edit::closeEvent(QCloseEvent* e) {
     EndProgram(0);
 }
 
-void Edit::changeEvent(QEvent* e) {
+void MainWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
         // The window manager's own minimise hides into the tray like every
         // other way of minimising.
@@ -269,7 +272,7 @@ void Edit::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
-bool Edit::eventFilter(QObject* o, QEvent* e) {
+bool MainWindow::eventFilter(QObject* o, QEvent* e) {
     if (o == this && e->type() == QEvent::WindowDeactivate) keysDown_.clear();
     if (e->type() == QEvent::KeyPress && o->isWidgetType() &&
         static_cast<QWidget*>(o)->window() == this) {
@@ -286,11 +289,11 @@ bool Edit::eventFilter(QObject* o, QEvent* e) {
         // the parents, and one that goes on is not handled twice.
         if (!k->isAutoRepeat() && keysDown_.remove(k->key())) {
             const int code = VirtualKey(k->key());
-            if (code && Form_KeyUp(code)) return true;
+            if (code && keyReleased(code)) return true;
         }
     }
-    if (o == MinimizeBtn && e->type() == QEvent::MouseButtonRelease) {
-        QMetaObject::invokeMethod(this, &Edit::MinimizeBtn_MouseUp, Qt::QueuedConnection);
+    if (o == minimizeButton && e->type() == QEvent::MouseButtonRelease) {
+        QMetaObject::invokeMethod(this, &MainWindow::minimizeClicked, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(o, e);
 }

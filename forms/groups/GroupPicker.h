@@ -15,26 +15,26 @@ namespace tw {
 
 class ManualDrag;
 
-class PickGroup : public QDialog {
+class GroupPicker : public QDialog {
     Q_OBJECT
   public:
     // The picker for `column`, which shows `group`.
-    PickGroup(int column, int group, QWidget* parent = nullptr);
-    ~PickGroup() override;
+    GroupPicker(int column, int group, QWidget* parent = nullptr);
+    ~GroupPicker() override;
 
     // The group clicked; nothing while none was (or the picker was closed
     // without a choice).
     std::optional<int> chosenGroup() const { return chosen_; }
 
-    void Form_Load();
-    void Item_MouseDown(int index, double x, double y);
+    void prepare();
+    void groupPressed(int index, double x, double y);
     // `held` is the set of buttons held (1 left, 2 right, 4 middle).
-    void Item_MouseMove(int index, int held, double x, double y);
-    void Item_Click(int index);
+    void groupMouseMoved(int index, int held, double x, double y);
+    void groupClicked(int index);
     // The item `SourceSlot` of the drag dropped onto item `target`.
-    void Item_DragDrop(int target);
+    void dropOnGroup(int target);
     void hotkey_MouseMove();
-    void CancelBtn_Click();
+    void cancel();
 
     QLabel* Item(int g) const { return items_[size_t(g)]; }
     QLabel* hotkey(int g) const { return hotkeys_[size_t(g)]; }

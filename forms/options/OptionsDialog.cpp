@@ -1,4 +1,4 @@
-#include "forms/options/SettingsForm.h"
+#include "forms/options/OptionsDialog.h"
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
@@ -60,18 +60,18 @@ QFrame* YesNoRow(QWidget* parent, const char* name, int top, const char* labelNa
 
 } // namespace
 
-SettingsForm::SettingsForm(QWidget* parent, std::function<void(bool)> showHelpPanel)
+OptionsDialog::OptionsDialog(QWidget* parent, std::function<void(bool)> showHelpPanel)
     : QDialog(parent), showHelpPanel_(std::move(showHelpPanel)) {
-    setObjectName(QStringLiteral("SettingsForm"));
+    setObjectName(QStringLiteral("OptionsDialog"));
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setWindowTitle(QStringLiteral(" Options"));
     setFixedSize(PxX(10716), PxY(4968));
     SetColors(this, kOptionsBack, kBlack);
     build();
-    Form_Load();
+    prepare();
 }
 
-void SettingsForm::build() {
+void OptionsDialog::build() {
     HelponoffFrame = YesNoRow(this, "HelponoffFrame", 108, "HelponoffText",
                               "Quick Help......................................", HelponoffText);
     helpGroup_ = new QButtonGroup(this);
@@ -143,8 +143,8 @@ void SettingsForm::build() {
     HelpLabel = help.labels;
 
     OKBtn = MakeButton(this, "OKBtn", "Close", QRect(7272, 4308, 3324, 588));
-    connect(OKBtn, &QPushButton::clicked, this, &SettingsForm::OKBtn_Click);
-    Holdfocus = MakeHoldfocus(this, QRect(-500, 5300, 192, 84));
+    connect(OKBtn, &QPushButton::clicked, this, &OptionsDialog::confirm);
+    focusSink = MakeHoldfocus(this, QRect(-500, 5300, 192, 84));
 
     for (QWidget* w : findChildren<QWidget*>()) {
         w->installEventFilter(this);
@@ -152,7 +152,7 @@ void SettingsForm::build() {
     }
 }
 
-void SettingsForm::Form_Load() {
+void OptionsDialog::prepare() {
     const AppState& a = app();
     const SettingsRecord& s = a.Settings;
     setWindowIcon(AppIcon());
@@ -182,27 +182,27 @@ void SettingsForm::Form_Load() {
     HelpState.reset();
 }
 
-void SettingsForm::HelpOnOff_MouseUp(int index) {
-    Holdfocus->setFocus();
+void OptionsDialog::quickHelpOptionClicked(int index) {
+    focusSink->setFocus();
     app().Settings.HelpOff = int16_t(index);
     SaveSettingsOrExit();
     if (showHelpPanel_) showHelpPanel_(index == 0);
 }
 
-void SettingsForm::AutoMinimizeOption_MouseUp(int index) {
-    Holdfocus->setFocus();
+void OptionsDialog::autoMinimizeClicked(int index) {
+    focusSink->setFocus();
     app().Settings.AutoMinimize = int16_t(index);
     SaveSettingsOrExit();
 }
 
-void SettingsForm::FunctionOption_MouseUp(int index) {
-    Holdfocus->setFocus();
+void OptionsDialog::functionKeyChosen(int index) {
+    focusSink->setFocus();
     app().Settings.FunctionKey = int16_t(index);
     SaveSettingsOrExit();
     if (KeyboardHook* hook = services().hook) ConfigureHook(*hook, index);
 }
 
-void SettingsForm::EdgeOption_MouseUp(QCheckBox* box) {
+void OptionsDialog::edgeOptionClicked(QCheckBox* box) {
     SettingsRecord& s = app().Settings;
     const int16_t on = box->isChecked() ? 1 : 0;
     if (box == TopOption) s.EdgeTop = on;
@@ -210,11 +210,11 @@ void SettingsForm::EdgeOption_MouseUp(QCheckBox* box) {
     if (box == RightOption) s.EdgeRight = on;
     if (box == BottomOption) s.EdgeBottom = on;
     SaveSettingsOrExit();
-    if (isVisible()) Holdfocus->setFocus();
+    if (isVisible()) focusSink->setFocus();
 }
 
-void SettingsForm::DataOption_MouseUp(int index) {
-    Holdfocus->setFocus();
+void OptionsDialog::dataLocationChosen(int index) {
+    focusSink->setFocus();
     app().Settings.DataLocation = int16_t(index);
     SaveSettingsOrExit();
     Board& b = board();
@@ -226,44 +226,44 @@ void SettingsForm::DataOption_MouseUp(int index) {
     SelectDataFolderOrExit();
 }
 
-void SettingsForm::ModemOption_MouseUp(int index) {
-    Holdfocus->setFocus();
+void OptionsDialog::modemPortChosen(int index) {
+    focusSink->setFocus();
     app().Settings.ModemPort = int16_t(index);
     SaveSettingsOrExit();
 }
 
-void SettingsForm::OKBtn_Click() {
-    Holdfocus->setFocus();
+void OptionsDialog::confirm() {
+    focusSink->setFocus();
     accept();
 }
 
-void SettingsForm::Form_KeyUp(int keyCode) {
+void OptionsDialog::keyReleased(int keyCode) {
     if (keyCode == 27) reject();
 }
 
-void SettingsForm::keyPressEvent(QKeyEvent* e) {
-    // Esc closes the dialog on its release (Form_KeyUp), not on its press:
+void OptionsDialog::keyPressEvent(QKeyEvent* e) {
+    // Esc closes the dialog on its release (keyReleased), not on its press:
     // closed on the press, the release would reach the main window.
     if (e->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(e);
 }
 
-void SettingsForm::keyReleaseEvent(QKeyEvent* e) {
+void OptionsDialog::keyReleaseEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        Form_KeyUp(27);
+        keyReleased(27);
         return;
     }
     QDialog::keyReleaseEvent(e);
 }
 
-void SettingsForm::OQHelp(const QString& key) {
+void OptionsDialog::showOptionsHelp(const QString& key) {
     if (const std::optional<HelpText> t = HelpState.take(key, &OptionsHelpText)) {
         HelpLabel[0]->setText(t->title);
         HelpLabel[1]->setText(t->body);
     }
 }
 
-QString SettingsForm::helpKeyOf(QObject* o, bool& quietWithModifiers) const {
+QString OptionsDialog::helpKeyOf(QObject* o, bool& quietWithModifiers) const {
     quietWithModifiers = false;
     for (QPushButton* b : DataOption)
         if (o == b) quietWithModifiers = true;
@@ -286,27 +286,27 @@ QString SettingsForm::helpKeyOf(QObject* o, bool& quietWithModifiers) const {
     return QString();
 }
 
-void SettingsForm::clicked(QObject* o) {
+void OptionsDialog::clicked(QObject* o) {
     for (int i = 0; i < 2; ++i) {
-        if (o == HelpOnOff[size_t(i)]) HelpOnOff_MouseUp(i);
-        if (o == AutoMinimizeOption[size_t(i)]) AutoMinimizeOption_MouseUp(i);
-        if (o == DataOption[size_t(i)]) DataOption_MouseUp(i);
+        if (o == HelpOnOff[size_t(i)]) quickHelpOptionClicked(i);
+        if (o == AutoMinimizeOption[size_t(i)]) autoMinimizeClicked(i);
+        if (o == DataOption[size_t(i)]) dataLocationChosen(i);
     }
     for (int i = 1; i <= 12; ++i)
-        if (o == FunctionOption[size_t(i)]) FunctionOption_MouseUp(i);
+        if (o == FunctionOption[size_t(i)]) functionKeyChosen(i);
     for (int i = 0; i <= 7; ++i)
-        if (o == ModemOption[size_t(i)]) ModemOption_MouseUp(i);
+        if (o == ModemOption[size_t(i)]) modemPortChosen(i);
     for (QCheckBox* box : {TopOption, LeftOption, RightOption, BottomOption})
-        if (o == box) EdgeOption_MouseUp(box);
+        if (o == box) edgeOptionClicked(box);
 }
 
-bool SettingsForm::eventFilter(QObject* o, QEvent* e) {
+bool OptionsDialog::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::MouseMove) {
         bool quiet = false;
         const QString key = helpKeyOf(o, quiet);
         const bool modifiers = (static_cast<QMouseEvent*>(e)->modifiers() &
                                 (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
-        if (!key.isEmpty() && !(quiet && modifiers)) OQHelp(key);
+        if (!key.isEmpty() && !(quiet && modifiers)) showOptionsHelp(key);
     } else if (e->type() == QEvent::MouseButtonRelease) {
         // Any mouse button: an option button is selected at once, a check
         // box takes its new state from its own release; the option follows.

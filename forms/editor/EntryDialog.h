@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace tw {
 
-class AddNo;
+class ContactEditor;
 
 // One additional entry as the entry dialog shows and gives it back: the
 // three boxes and the highlight colour (going in, the colour its slot shows;
@@ -29,19 +29,19 @@ struct EntryFields {
     int32_t color = kWhite;
 };
 
-class AddExtra : public QDialog {
+class EntryDialog : public QDialog {
   public:
     // The dialog for `entry`, additional slot `index` of the editor, placed
     // beside that slot within the main window's height.
-    AddExtra(AddNo& editor, QWidget* mainWindow, int index, const EntryFields& entry);
+    EntryDialog(ContactEditor& editor, QWidget* mainWindow, int index, const EntryFields& entry);
 
     int entryIndex() const { return index_; }
     // The entry as OK left it; nothing until OK.
     const std::optional<EntryFields>& editedEntry() const { return edited_; }
 
-    void Form_Load();
-    void OKBtn_Click();
-    void ColorOption_MouseUp(int index);
+    void prepare();
+    void confirm();
+    void colorChosen(int index);
 
     QLabel* ContactLabel = nullptr;
     QLineEdit* Contact = nullptr;
@@ -59,7 +59,7 @@ class AddExtra : public QDialog {
     static constexpr int kHeight = 4116;
 
   private:
-    AddNo& editor_;
+    ContactEditor& editor_;
     QWidget* main_;
     int index_;
     EntryFields entry_;
@@ -68,7 +68,7 @@ class AddExtra : public QDialog {
 
 // Runs the entry dialog for `entry`, additional slot `index` of the editor:
 // the entry edited, or nothing when the dialog was left without OK.
-std::optional<EntryFields> EditEntry(AddNo& editor, QWidget* mainWindow, int index,
+std::optional<EntryFields> EditEntry(ContactEditor& editor, QWidget* mainWindow, int index,
                                      const EntryFields& entry);
 
 } // namespace tw

@@ -19,25 +19,25 @@ class QPushButton;
 
 namespace tw {
 
-class SettingsForm : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
   public:
     // showHelpPanel shows the main window's quick-help panel (true) or the
     // large Minimize button in its place (false).
-    SettingsForm(QWidget* parent, std::function<void(bool)> showHelpPanel);
+    OptionsDialog(QWidget* parent, std::function<void(bool)> showHelpPanel);
 
-    void Form_Load();
-    void Form_KeyUp(int keyCode);
-    void OKBtn_Click();
-    void HelpOnOff_MouseUp(int index);
-    void AutoMinimizeOption_MouseUp(int index);
-    void FunctionOption_MouseUp(int index);
-    void EdgeOption_MouseUp(QCheckBox* box);
-    void DataOption_MouseUp(int index);
-    void ModemOption_MouseUp(int index);
+    void prepare();
+    void keyReleased(int keyCode);
+    void confirm();
+    void quickHelpOptionClicked(int index);
+    void autoMinimizeClicked(int index);
+    void functionKeyChosen(int index);
+    void edgeOptionClicked(QCheckBox* box);
+    void dataLocationChosen(int index);
+    void modemPortChosen(int index);
     // The quick help of the dialog: fills the panel from the table unless
     // the key is the one shown last.
-    void OQHelp(const QString& key);
+    void showOptionsHelp(const QString& key);
 
     QFrame* HelponoffFrame = nullptr;
     QLabel* HelponoffText = nullptr;
@@ -60,7 +60,7 @@ class SettingsForm : public QDialog {
     QFrame* HelpFrame = nullptr;
     std::array<QLabel*, 2> HelpLabel{};
     QPushButton* OKBtn = nullptr;
-    QWidget* Holdfocus = nullptr;
+    QWidget* focusSink = nullptr;
     QuickHelpState HelpState;
 
   protected:

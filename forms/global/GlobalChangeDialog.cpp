@@ -1,4 +1,4 @@
-#include "forms/global/GlobalForm.h"
+#include "forms/global/GlobalChangeDialog.h"
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
@@ -56,8 +56,8 @@ Side MakeSide(QWidget* parent, int left, const char* title, const char* what, co
 
 } // namespace
 
-GlobalForm::GlobalForm(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("GlobalForm"));
+GlobalChangeDialog::GlobalChangeDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("GlobalChangeDialog"));
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
     setFixedSize(PxX(kWidth), PxY(kHeight));
@@ -78,25 +78,25 @@ GlobalForm::GlobalForm(QWidget* parent) : QDialog(parent) {
     OKE = a.ok;
     // The address change may also be started from the keyboard.
     OKE->setFocusPolicy(Qt::StrongFocus);
-    connect(OKE, &QPushButton::clicked, this, &GlobalForm::OKE_Click);
+    connect(OKE, &QPushButton::clicked, this, &GlobalChangeDialog::changeEmail);
 
-    Holdfocus = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
+    focusSink = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
     for (QWidget* w :
          {static_cast<QWidget*>(OldN), static_cast<QWidget*>(NewN), static_cast<QWidget*>(OldA),
           static_cast<QWidget*>(NewA), static_cast<QWidget*>(OKN), static_cast<QWidget*>(OKE)})
         w->installEventFilter(this);
-    Form_Load();
+    prepare();
 }
 
-void GlobalForm::Form_Load() {
+void GlobalChangeDialog::prepare() {
     setWindowIcon(AppIcon());
     setWindowTitle(app().AppTitle);
     const Screen& screen = *services().screen;
     move(PxX((screen.widthTwips() - kWidth) / 2), PxY((screen.heightTwips() - kHeight) / 2));
 }
 
-void GlobalForm::OKN_MouseUp() {
-    Holdfocus->setFocus();
+void GlobalChangeDialog::changeNumber() {
+    focusSink->setFocus();
     // Nothing to dial in the old number: refused as a refused key is.
     if (NumberChangeRefused(OldN->text())) {
         PlayAlertSound();
@@ -105,18 +105,18 @@ void GlobalForm::OKN_MouseUp() {
     report(ChangeNumberEverywhere(OldN->text(), NewN->text()));
 }
 
-void GlobalForm::OKE_Click() {
-    Holdfocus->setFocus();
+void GlobalChangeDialog::changeEmail() {
+    focusSink->setFocus();
     report(ChangeAddressEverywhere(OldA->text(), NewA->text()));
 }
 
-void GlobalForm::report(int count) {
+void GlobalChangeDialog::report(int count) {
     LoadBoardOrExit();
     PlayAlertSound();
     services().dialogs->message(ChangesMadeText(count), app().AppTitle, MessageIcon::None);
 }
 
-bool GlobalForm::eventFilter(QObject* o, QEvent* e) {
+bool GlobalChangeDialog::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
     case QEvent::FocusIn:
         if (auto* box = qobject_cast<QLineEdit*>(o))
@@ -124,7 +124,8 @@ bool GlobalForm::eventFilter(QObject* o, QEvent* e) {
         break;
     case QEvent::MouseButtonRelease:
         if (o == OKN && OKN->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint()))
-            QMetaObject::invokeMethod(this, &GlobalForm::OKN_MouseUp, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &GlobalChangeDialog::changeNumber,
+                                      Qt::QueuedConnection);
         break;
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -158,7 +159,7 @@ bool GlobalForm::eventFilter(QObject* o, QEvent* e) {
     return QDialog::eventFilter(o, e);
 }
 
-void GlobalForm::keyPressEvent(QKeyEvent* e) {
+void GlobalChangeDialog::keyPressEvent(QKeyEvent* e) {
     // Esc does not close this dialog: only its close box does.
     if (e->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(e);

@@ -1,4 +1,4 @@
-#include "forms/groups/GroupNameForm.h"
+#include "forms/groups/GroupNameDialog.h"
 
 #include "forms/ColorOptions.h"
 #include "forms/FormKit.h"
@@ -14,14 +14,14 @@
 
 namespace tw {
 
-GroupNameForm::GroupNameForm(const GroupNameRecord& name, QWidget* parent)
+GroupNameDialog::GroupNameDialog(const GroupNameRecord& name, QWidget* parent)
     : QDialog(parent), name_(name) {
-    setObjectName(QStringLiteral("GroupNameForm"));
+    setObjectName(QStringLiteral("GroupNameDialog"));
     SetFixedWindowFlags(this, Qt::Dialog, false);
     setFixedSize(PxX(2700), PxY(2880));
 
-    Text1 = MakeBox(this, "Text1", QRect(180, 72, 2316, 336), 60);
-    Text1->installEventFilter(this);
+    notesBox = MakeBox(this, "notesBox", QRect(180, 72, 2316, 336), 60);
+    notesBox->installEventFilter(this);
 
     BoldCheck = new QCheckBox(QStringLiteral(" Bold"), this);
     BoldCheck->setObjectName(QStringLiteral("BoldCheck"));
@@ -40,18 +40,18 @@ GroupNameForm::GroupNameForm(const GroupNameRecord& name, QWidget* parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setAutoDefault(false);
     PlaceTwips(OKBtn, QRect(180, 2412, 2325, 408));
-    connect(OKBtn, &QPushButton::clicked, this, &GroupNameForm::OKBtn_Click);
+    connect(OKBtn, &QPushButton::clicked, this, &GroupNameDialog::confirm);
 
-    Holdfocus = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
+    focusSink = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
 
     // Clicked check boxes and colours hand the focus on; Enter released on any
     // control accepts the dialog.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
-    Form_Load();
+    prepare();
 }
 
-void GroupNameForm::Form_Load() {
+void GroupNameDialog::prepare() {
     setWindowIcon(AppIcon());
     setWindowTitle(QString());
     const GroupNameRecord& b = name_;
@@ -59,33 +59,33 @@ void GroupNameForm::Form_Load() {
     ItalicCheck->setChecked(b.Italic != 0);
     const int preset = PaletteIndex(b.Color);
     if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
-    Text1->setText(FieldText(b.Name));
+    notesBox->setText(FieldText(b.Name));
 }
 
-void GroupNameForm::OKBtn_Click() {
+void GroupNameDialog::confirm() {
     GroupNameRecord& b = name_;
     b.Bold = BoldCheck->isChecked() ? 1 : 0;
     b.Italic = ItalicCheck->isChecked() ? 1 : 0;
     const int selected = ColorGroup->checkedId();
     if (selected >= 0) b.Color = Palette[size_t(selected)];
-    b.Name = MakeField(Text1->text());
+    b.Name = MakeField(notesBox->text());
     accept();
 }
 
-bool GroupNameForm::eventFilter(QObject* o, QEvent* e) {
+bool GroupNameDialog::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (e->type() == QEvent::KeyRelease && isVisible()) OKBtn_Click();
+            if (e->type() == QEvent::KeyRelease && isVisible()) confirm();
             return true;
         }
     }
-    if (o == Text1 && e->type() == QEvent::FocusIn) {
-        QTimer::singleShot(0, Text1, [t = Text1] { t->selectAll(); });
+    if (o == notesBox && e->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, notesBox, [t = notesBox] { t->selectAll(); });
     } else if (e->type() == QEvent::MouseButtonRelease &&
                (o == BoldCheck || o == ItalicCheck ||
                 ColorGroup->id(qobject_cast<QPushButton*>(o)) >= 0)) {
-        QTimer::singleShot(0, Holdfocus, [h = Holdfocus] { h->setFocus(); });
+        QTimer::singleShot(0, focusSink, [h = focusSink] { h->setFocus(); });
     }
     return QDialog::eventFilter(o, e);
 }

@@ -7,7 +7,7 @@
 namespace tw {
 
 // Finds the modem on the port of the settings' ModemPort (or COM 1 to 16),
-// resets it, sends the dial command twice, shows PhoneForm until it closes,
+// resets it, sends the dial command twice, shows DiallingWindow until it closes,
 // hangs up with "ATH" + CR and closes the port; returns when the call is
 // over. Runs on the GUI thread, letting events run in its waits. When no
 // port can be used, or the port goes away during the call, it plays the

@@ -1,4 +1,4 @@
-#include "forms/comms/PhoneForm.h"
+#include "forms/comms/DiallingWindow.h"
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
@@ -17,9 +17,9 @@ constexpr int kWidth = 5820;
 constexpr int kHeight = 684;
 } // namespace
 
-PhoneForm::PhoneForm(const QString& number, QWidget* parent, int closeAfterMs)
+DiallingWindow::DiallingWindow(const QString& number, QWidget* parent, int closeAfterMs)
     : QDialog(parent), number_(number) {
-    setObjectName(QStringLiteral("PhoneForm"));
+    setObjectName(QStringLiteral("DiallingWindow"));
     // A title, the window menu and the close box; no minimise or maximise box.
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setFixedSize(PxX(kWidth), PxY(kHeight));
@@ -41,10 +41,10 @@ PhoneForm::PhoneForm(const QString& number, QWidget* parent, int closeAfterMs)
     CloseTimer->setInterval(closeAfterMs);
     connect(CloseTimer, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 
-    Form_Load();
+    prepare();
 }
 
-void PhoneForm::Form_Load() {
+void DiallingWindow::prepare() {
     setWindowIcon(AppIcon());
     setWindowTitle(app().AppTitle);
     CloseRequested = false;
@@ -53,20 +53,20 @@ void PhoneForm::Form_Load() {
     Label1->setText(QStringLiteral("Dialing.....") + number_);
 }
 
-void PhoneForm::showEvent(QShowEvent* e) {
+void DiallingWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     holdfocus->setFocus();
     // A timer on the monotonic clock: no loop, no tick counter to wrap.
     if (!CloseTimer->isActive()) CloseTimer->start();
 }
 
-void PhoneForm::closeEvent(QCloseEvent* e) {
+void DiallingWindow::closeEvent(QCloseEvent* e) {
     CloseRequested = true;
     CloseTimer->stop();
     QDialog::closeEvent(e);
 }
 
-void PhoneForm::keyPressEvent(QKeyEvent* e) {
+void DiallingWindow::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         e->accept();
         return;

@@ -1,10 +1,10 @@
-#include "forms/editor/AddNo.h"
+#include "forms/editor/ContactEditor.h"
 
 #include "forms/ColorOptions.h"
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
-#include "forms/editor/AddExtra.h"
+#include "forms/editor/EntryDialog.h"
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "platform/Platform.h"
@@ -94,9 +94,9 @@ void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLin
     for (QLineEdit* box : {contact, number, email}) box->installEventFilter(tap);
 }
 
-AddNo::AddNo(int column, int slot, QWidget* mainWindow)
+ContactEditor::ContactEditor(int column, int slot, QWidget* mainWindow)
     : QDialog(nullptr), main_(mainWindow), column_(column), slot_(slot) {
-    setObjectName(QStringLiteral("AddNo"));
+    setObjectName(QStringLiteral("ContactEditor"));
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
     setWindowTitle(QStringLiteral(" Contact"));
@@ -104,16 +104,16 @@ AddNo::AddNo(int column, int slot, QWidget* mainWindow)
     build();
     connectEvents();
     board().clearEditorSlot = [this](int index, int32_t saved) { clearSlot(index, saved); };
-    Form_Load();
+    prepare();
 }
 
-AddNo::~AddNo() {
+ContactEditor::~ContactEditor() {
     timer1.stop();
     board().clearEditorSlot = nullptr;
     if (board().HoverMark.Kind == 4) board().HoverMark.Kind = 0;
 }
 
-void AddNo::build() {
+void ContactEditor::build() {
     setFixedSize(PxX(11904), PxY(8100));
 
     const HelpPanel help = MakeHelpPanel(this, "HelpFrame", QRect(72, 72, 2604, 3684),
@@ -125,27 +125,29 @@ void AddNo::build() {
     Contact = MakeBox(this, "Contact", QRect(72, 4104, 2604, 300), 40);
     NumberLabel = MakeLabel(this, "NumberLabel", "Phone Number", QRect(72, 4500, 2532, 264));
     Number = MakeBox(this, "Number", QRect(72, 4752, 2028, 300), 25);
-    DialButtonM = MakeButton(this, "DialButtonM", "Dial", QRect(2124, 4752, 552, 300));
+    dialMainButton = MakeButton(this, "dialMainButton", "Dial", QRect(2124, 4752, 552, 300));
     EmailLabel = MakeLabel(this, "EmailLabel", "Email", QRect(72, 5148, 2532, 264));
     Email = MakeBox(this, "Email", QRect(72, 5400, 2028, 300), 60);
-    EmailButtonM = MakeButton(this, "EmailButtonM", "Email", QRect(2124, 5400, 552, 300));
+    emailMainButton = MakeButton(this, "emailMainButton", "Email", QRect(2124, 5400, 552, 300));
     ColorLabel = MakeLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 5796, 2316, 264));
     for (QLabel* l : {ContactLabel, NumberLabel, EmailLabel, ColorLabel})
         l->setFont(BoldSansSerif());
     BuildColorButtons(this, kEditorColorLefts, 6120, ColorOption, ColorGroup);
-    SaveBtn = MakeButton(this, "SaveBtn", "Save and Exit", QRect(72, 7272, 2604, 768));
+    saveAndCloseButton =
+        MakeButton(this, "saveAndCloseButton", "Save and Exit", QRect(72, 7272, 2604, 768));
 
     for (int k = 0; k < 2; ++k) {
-        const QByteArray name = QStringLiteral("Text1(%1)").arg(k).toLatin1();
+        const QByteArray name = QStringLiteral("notesBox(%1)").arg(k).toLatin1();
         QPlainTextEdit* t = MakeNotesBox(this, name.constData(), QRect(2736, 72, 6420, 7608));
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        Text1[size_t(k)] = t;
+        notesBox[size_t(k)] = t;
     }
     QFont large(QStringLiteral("MS Sans Serif"));
     large.setPointSizeF(9.6);
-    Text1[1]->setFont(large);
+    notesBox[1]->setFont(large);
 
-    SaveCBtn = MakeButton(this, "SaveCBtn", "Save and Continue", QRect(2736, 7740, 1776, 300));
+    saveAndContinueButton = MakeButton(this, "saveAndContinueButton", "Save and Continue",
+                                       QRect(2736, 7740, 1776, 300));
     BoldFrame = new QFrame(this);
     BoldFrame->setObjectName(QStringLiteral("BoldFrame"));
     PlaceTwips(BoldFrame, QRect(4608, 7740, 3180, 300));
@@ -153,7 +155,8 @@ void AddNo::build() {
     BoldCheck->setObjectName(QStringLiteral("BoldCheck"));
     BoldCheck->setFocusPolicy(Qt::ClickFocus);
     PlaceTwips(BoldCheck, QRect(36, 36, 2964, 192));
-    PrintBtn = MakeButton(this, "PrintBtn", "P     Print     L", QRect(7884, 7740, 1300, 300));
+    printButton =
+        MakeButton(this, "printButton", "P     Print     L", QRect(7884, 7740, 1300, 300));
 
     ShowFrame = new QFrame(this);
     ShowFrame->setObjectName(QStringLiteral("ShowFrame"));
@@ -177,11 +180,11 @@ void AddNo::build() {
     Trash->setObjectName(QStringLiteral("Trash"));
     Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
     PlaceTwips(Trash, QRect(9252, 7236, 2604, 804));
-    Trashlabel = MakeLabel(Trash, "Trashlabel(0)", "Trash", QRect(0, 282, 2604, 240));
-    Trashlabel->setAlignment(Qt::AlignCenter);
-    Trashlabel->setFont(BoldSansSerif());
+    trashLabel = MakeLabel(Trash, "trashLabel(0)", "Trash", QRect(0, 282, 2604, 240));
+    trashLabel->setAlignment(Qt::AlignCenter);
+    trashLabel->setFont(BoldSansSerif());
 
-    Holdfocus = MakeHoldfocus(this, QRect(4968, 8784, 192, 120));
+    focusSink = MakeHoldfocus(this, QRect(4968, 8784, 192, 120));
     Prt = MakeLabel(this, "Prt", "", QRect(108, 8460, 11748, 264));
     QFont prt(QStringLiteral("MS Sans Serif"));
     prt.setPointSize(12);
@@ -190,23 +193,22 @@ void AddNo::build() {
     timer1.setInterval(200);
 }
 
-void AddNo::connectEvents() {
+void ContactEditor::connectEvents() {
     drag_ = new ManualDrag(this);
     drag_->dropped = [this](QWidget* target, QWidget* label) { dropOn(target, label); };
 
-    WireContactBoxes(this, Contact, Number, Email, [this] { SaveBtn_Click(); });
-    connect(SaveBtn, &QPushButton::clicked, this, [this] {
-        Holdfocus->setFocus();
-        SaveBtn_Click();
+    WireContactBoxes(this, Contact, Number, Email, [this] { saveAndClose(); });
+    connect(saveAndCloseButton, &QPushButton::clicked, this, [this] {
+        focusSink->setFocus();
+        saveAndClose();
     });
-    connect(SaveCBtn, &QPushButton::clicked, this, &AddNo::SaveCBtn_MouseUp);
-    connect(BoldCheck, &QCheckBox::clicked, this, &AddNo::BoldCheck_MouseUp);
+    connect(saveAndContinueButton, &QPushButton::clicked, this, &ContactEditor::saveAndContinue);
+    connect(BoldCheck, &QCheckBox::clicked, this, &ContactEditor::boldClicked);
     connectPrint();
     connectDialAndClip();
     for (int i = 0; i < 15; ++i)
-        connect(ColorOption[size_t(i)], &QPushButton::clicked, this,
-                [this, i] { ColorOption_MouseUp(i); });
-    connect(&timer1, &QTimer::timeout, this, &AddNo::timer1_Timer);
+        connect(ColorOption[size_t(i)], &QPushButton::clicked, this, [this, i] { colorChosen(i); });
+    connect(&timer1, &QTimer::timeout, this, &ContactEditor::timer1_Timer);
 
     std::map<QObject*, QString> helpKeys = {
         {HelpFrame, "help"},
@@ -219,23 +221,23 @@ void AddNo::connectEvents() {
         {Email, "em"},
         {EmailLabel, "em"},
         {ColorLabel, "color"},
-        {Text1[0]->viewport(), "txt"},
-        {Text1[1]->viewport(), "txt"},
-        {DialButtonM, "d"},
-        {EmailButtonM, "e"},
-        {SaveBtn, "s"},
-        {SaveCBtn, "bl"},
+        {notesBox[0]->viewport(), "txt"},
+        {notesBox[1]->viewport(), "txt"},
+        {dialMainButton, "d"},
+        {emailMainButton, "e"},
+        {saveAndCloseButton, "s"},
+        {saveAndContinueButton, "bl"},
         {BoldFrame, "bl"},
         {BoldCheck, "bl"},
-        {PrintBtn, "pr"},
+        {printButton, "pr"},
         {ShowFrame, "sf"},
         {ShowLabel[0], "sf"},
         {ShowLabel[1], "sf"},
         {Trash, "trash"},
-        {Trashlabel, "trash"},
+        {trashLabel, "trash"},
     };
     for (QPushButton* b : ColorOption) helpKeys[b] = QStringLiteral("color");
-    const std::set<QObject*> exits = {Trash, Trashlabel, ShowFrame, ShowLabel[0], ShowLabel[1]};
+    const std::set<QObject*> exits = {Trash, trashLabel, ShowFrame, ShowLabel[0], ShowLabel[1]};
 
     auto* tap = new EventTap(
         [this, helpKeys, exits](QObject* o, QEvent* e) {
@@ -245,27 +247,27 @@ void AddNo::connectEvents() {
             lastPointer_ = static_cast<QWidget*>(o)->mapTo(this, pixels);
             for (int i = 0; i < 25; ++i) {
                 if (o != ShowName[size_t(i)]) continue;
-                if (type == QEvent::MouseButtonPress) ShowName_MouseDown(i, button, x, y);
-                if (type == QEvent::MouseMove) ShowName_MouseMove(i, button, x, y);
-                if (type == QEvent::MouseButtonRelease) ShowName_MouseUp(i, button, x, y);
+                if (type == QEvent::MouseButtonPress) entryPressed(i, button, x, y);
+                if (type == QEvent::MouseMove) entryMouseMoved(i, button, x, y);
+                if (type == QEvent::MouseButtonRelease) entryReleased(i, button, x, y);
                 return true;
             }
             if (o == DialButton || o == EmailButton) {
-                if (type == QEvent::MouseButtonPress) ShowName_MouseDown(-1, button, x, y);
+                if (type == QEvent::MouseButtonPress) entryPressed(-1, button, x, y);
                 if (type == QEvent::MouseMove) {
                     if (o == DialButton)
-                        DialButton_MouseMove(button, x, y);
+                        dialButtonMouseMoved(button, x, y);
                     else
-                        EmailButton_MouseMove(button, x, y);
+                        emailButtonMouseMoved(button, x, y);
                 }
                 return false;
             }
             if (type == QEvent::MouseMove) {
                 auto it = helpKeys.find(o);
-                if (it != helpKeys.end()) QHelp(it->second);
+                if (it != helpKeys.end()) showQuickHelp(it->second);
             }
             if (type == QEvent::MouseButtonRelease && exits.count(o)) {
-                SaveBtn_Click();
+                saveAndClose();
                 return true;
             }
             return false;
@@ -280,14 +282,14 @@ void AddNo::connectEvents() {
     }
 }
 
-void AddNo::Form_Load() {
+void ContactEditor::prepare() {
     AppState& a = app();
     if (services().screen->twipsPerPixelX() == 15) {
         DialButton->setFont(SmallFonts());
         EmailButton->setFont(SmallFonts());
-        QRect p = TwipsOf(PrintBtn);
+        QRect p = TwipsOf(printButton);
         p.setWidth(p.width() - 20);
-        PlaceTwips(PrintBtn, p);
+        PlaceTwips(printButton, p);
         for (int i = 0; i < 25; ++i) {
             QLabel* l = ShowName[size_t(i)];
             l->setFont(SmallFonts());
@@ -299,8 +301,8 @@ void AddNo::Form_Load() {
 
     const bool large = a.Settings.LargeNotesFont == 1;
     BoldCheck->setChecked(large);
-    Text1[1]->setVisible(large);
-    Text1[0]->setVisible(!large);
+    notesBox[1]->setVisible(large);
+    notesBox[0]->setVisible(!large);
 
     const int group = a.Settings.columnGroup(column_);
     const EditorContent content = LoadEditorContent(group, slot_);
@@ -308,7 +310,7 @@ void AddNo::Form_Load() {
     timer1.start();
 }
 
-void AddNo::showContact(const ContactVersion& v, const QString* notes) {
+void ContactEditor::showContact(const ContactVersion& v, const QString* notes) {
     loaded_ = v;
     record_ = v.record;
     const ContactRecord& r = record_;
@@ -332,39 +334,39 @@ void AddNo::showContact(const ContactVersion& v, const QString* notes) {
     shown_ = fields();
 }
 
-EditorFields AddNo::fields() const {
+EditorFields ContactEditor::fields() const {
     return {Contact->text(), Number->text(), Email->text(), chosenColor(),
             NotesBox()->toPlainText()};
 }
 
-void AddNo::done(int r) {
+void ContactEditor::done(int r) {
     if (!unloaded_) {
-        if (!Form_Unload()) return; // the text stays for another try
+        if (!saveAndUnload()) return; // the text stays for another try
         unloaded_ = true;
     }
     QDialog::done(r);
 }
 
-bool AddNo::Form_Unload() {
+bool ContactEditor::saveAndUnload() {
     timer1.stop();
-    if (!Savit()) {
+    if (!saveContact()) {
         timer1.start();
         return false;
     }
     return true;
 }
 
-QPlainTextEdit* AddNo::NotesBox() const {
-    return BoldCheck->isChecked() ? Text1[1] : Text1[0];
+QPlainTextEdit* ContactEditor::NotesBox() const {
+    return BoldCheck->isChecked() ? notesBox[1] : notesBox[0];
 }
 
-int32_t AddNo::chosenColor() const {
+int32_t ContactEditor::chosenColor() const {
     for (int i = 0; i < 15; ++i)
         if (ColorOption[size_t(i)]->isChecked()) return Palette[size_t(i)];
     return kWhite;
 }
 
-bool AddNo::Savit() {
+bool ContactEditor::saveContact() {
     AppState& a = app();
     Board& b = board();
     ClearHover();
@@ -395,21 +397,21 @@ bool AddNo::Savit() {
     return true;
 }
 
-void AddNo::SaveBtn_Click() {
+void ContactEditor::saveAndClose() {
     if (!unloaded_) done(QDialog::Accepted);
 }
 
-void AddNo::SaveCBtn_MouseUp() {
-    Holdfocus->setFocus();
+void ContactEditor::saveAndContinue() {
+    focusSink->setFocus();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Savit();
+    saveContact();
     QApplication::restoreOverrideCursor();
 }
 
-void AddNo::BoldCheck_MouseUp() {
+void ContactEditor::boldClicked() {
     const bool large = BoldCheck->isChecked();
-    QPlainTextEdit* shown = Text1[large ? 1 : 0];
-    QPlainTextEdit* hidden = Text1[large ? 0 : 1];
+    QPlainTextEdit* shown = notesBox[large ? 1 : 0];
+    QPlainTextEdit* hidden = notesBox[large ? 0 : 1];
     shown->setPlainText(hidden->toPlainText());
     shown->show();
     hidden->hide();
@@ -418,7 +420,7 @@ void AddNo::BoldCheck_MouseUp() {
     shown->setFocus();
 }
 
-void AddNo::ColorOption_MouseUp(int) {
+void ContactEditor::colorChosen(int) {
     switch (FocusAfterColor(Contact->text(), Number->text(), Email->text())) {
     case FocusBox::Number:
         Number->setFocus();
@@ -432,29 +434,29 @@ void AddNo::ColorOption_MouseUp(int) {
     }
 }
 
-void AddNo::timer1_Timer() {
+void ContactEditor::timer1_Timer() {
     const QString name = Contact->text();
     setWindowTitle(name.isEmpty() ? QStringLiteral("Contact")
                                   : QStringLiteral("Contact - ") + name);
-    DialButtonM->setEnabled(!Number->text().isEmpty());
-    EmailButtonM->setEnabled(!Email->text().isEmpty());
+    dialMainButton->setEnabled(!Number->text().isEmpty());
+    emailMainButton->setEnabled(!Email->text().isEmpty());
 }
 
-void AddNo::QHelp(const QString& key) {
+void ContactEditor::showQuickHelp(const QString& key) {
     if (auto text = HelpState.take(key, &EditorHelpText)) {
         HelpLabel[0]->setText(text->title);
         HelpLabel[1]->setText(text->body);
     }
 }
 
-void AddNo::SetShowName(int index, const QString& caption, int32_t color) {
+void ContactEditor::SetShowName(int index, const QString& caption, int32_t color) {
     QLabel* l = ShowName[size_t(index)];
     l->setText(caption);
     showColor_[size_t(index)] = color;
     SetColors(l, color, kBlack);
 }
 
-void AddNo::clearSlot(int index, int32_t savedColor) {
+void ContactEditor::clearSlot(int index, int32_t savedColor) {
     showColor_[size_t(index)] = savedColor;
     SetColors(ShowName[size_t(index)], savedColor, kBlack);
     DialButton->hide();
@@ -463,11 +465,11 @@ void AddNo::clearSlot(int index, int32_t savedColor) {
     ShowLabel[1]->clear();
 }
 
-void AddNo::ShowName_MouseDown(int, int, double x, double y) {
+void ContactEditor::entryPressed(int, int, double x, double y) {
     RecordMouseDown(x, y);
 }
 
-void AddNo::ShowName_MouseMove(int index, int button, double x, double y) {
+void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
     Board& b = board();
     QLabel* label = ShowName[size_t(index)];
     const bool filled = !label->text().isEmpty();
@@ -475,7 +477,7 @@ void AddNo::ShowName_MouseMove(int index, int button, double x, double y) {
         startDrag(label, lastPointer_);
         return;
     }
-    QHelp(QStringLiteral("ss"));
+    showQuickHelp(QStringLiteral("ss"));
     const SlotRef here{4, int16_t(index)};
     if (b.PointedSlot == here) return;
     ClearHover();
@@ -506,9 +508,9 @@ void AddNo::ShowName_MouseMove(int index, int button, double x, double y) {
     }
 }
 
-void AddNo::ShowName_MouseUp(int index, int button, double, double) {
+void ContactEditor::entryReleased(int index, int button, double, double) {
     if (button == 2) {
-        ShowName_RightClick(index);
+        entryMenu(index);
         return;
     }
     NotesBox()->setFocus();
@@ -527,27 +529,27 @@ void AddNo::ShowName_MouseUp(int index, int button, double, double) {
     SetShowName(index, edited->name, edited->color);
 }
 
-void AddNo::DialButton_MouseMove(int button, double x, double y) {
+void ContactEditor::dialButtonMouseMoved(int button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
         if (p.Kind == 4 && !ShowName[size_t(p.Index)]->text().isEmpty())
             startDrag(ShowName[size_t(p.Index)], lastPointer_);
         return;
     }
-    QHelp(QStringLiteral("dial"));
+    showQuickHelp(QStringLiteral("dial"));
 }
 
-void AddNo::EmailButton_MouseMove(int button, double x, double y) {
+void ContactEditor::emailButtonMouseMoved(int button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
         if (p.Kind == 4 && !ShowName[size_t(p.Index)]->text().isEmpty())
             startDrag(ShowName[size_t(p.Index)], lastPointer_);
         return;
     }
-    QHelp(QStringLiteral("email"));
+    showQuickHelp(QStringLiteral("email"));
 }
 
-void AddNo::startDrag(QWidget* label, QPoint pointer) {
+void ContactEditor::startDrag(QWidget* label, QPoint pointer) {
     drag_->start(label, pointer);
 }
 
@@ -559,18 +561,18 @@ int IndexOf(const std::array<QLabel*, 25>& labels, const QWidget* w) {
 }
 } // namespace
 
-void AddNo::dropOn(QWidget* target, QWidget* label) {
+void ContactEditor::dropOn(QWidget* target, QWidget* label) {
     dragSource_ = IndexOf(ShowName, label);
     if (dragSource_ < 0 || !target) return;
-    if (target == Trash || target == Trashlabel) {
-        Trash_DragDrop();
+    if (target == Trash || target == trashLabel) {
+        dropOnTrash();
         return;
     }
     const int t = IndexOf(ShowName, target);
-    if (t >= 0) ShowName_DragDrop(t);
+    if (t >= 0) dropOnEntry(t);
 }
 
-void AddNo::ShowName_DragDrop(int target) {
+void ContactEditor::dropOnEntry(int target) {
     const int s = dragSource_;
     if (s < 0 || s == target || !ShowName[size_t(target)]->text().isEmpty()) return;
     ClearHover();
@@ -580,7 +582,7 @@ void AddNo::ShowName_DragDrop(int target) {
     SetShowName(s, QString(), kWhite);
 }
 
-void AddNo::Trash_DragDrop() {
+void ContactEditor::dropOnTrash() {
     const int s = dragSource_;
     if (s < 0) return;
     ClearHover();

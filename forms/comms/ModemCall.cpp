@@ -1,9 +1,9 @@
-#include "forms/comms/Dialler.h"
+#include "forms/comms/ModemCall.h"
 
-#include "forms/comms/PhoneForm.h"
+#include "forms/comms/DiallingWindow.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
-#include "rules/Dialler.h"
+#include "rules/ModemProtocol.h"
 #include "rules/TelLink.h"
 
 #include <QScopeGuard>
@@ -32,7 +32,7 @@ void ReportFailure(bool engaged) {
 // Shows the dialling window for `number`; a port that goes away meanwhile
 // closes it at once.
 void ShowDialingWindow(SerialPort& serial, const QString& number) {
-    PhoneForm form(number);
+    DiallingWindow form(number);
     serial.vanishedHook = [&form] { form.done(QDialog::Rejected); };
     const auto unhook = qScopeGuard([&serial] { serial.vanishedHook = nullptr; });
     services().dialogs->runModal(form);

@@ -8,13 +8,13 @@ class QPushButton;
 
 namespace tw {
 
-class EdgeForm : public QWidget {
+class EdgeButton : public QWidget {
     Q_OBJECT
   public:
-    EdgeForm();
-    ~EdgeForm() override;
+    EdgeButton();
+    ~EdgeButton() override;
 
-    QPushButton* WinBtn = nullptr;
+    QPushButton* dialerButton = nullptr;
     // Raised on a mouse release on the button (any button).
     std::function<void()> winBtnMouseUp;
     // Raised when the form goes away.

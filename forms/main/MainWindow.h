@@ -23,14 +23,14 @@ class FindPanel;
 class FolderWatch;
 class ManualDrag;
 
-class Edit : public QWidget, public BoardView {
+class MainWindow : public QWidget, public BoardView {
     Q_OBJECT
   public:
-    explicit Edit(QWidget* parent = nullptr);
-    ~Edit() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Load handler: the window's icon and its first caption.
-    void Form_Load();
+    void prepare();
     // The layout for screens of 15 twips a pixel (96 dots per inch).
     void AdjustForSmallFonts();
     // Shows the quick-help panel, or the Minimize button in its place.
@@ -45,11 +45,11 @@ class Edit : public QWidget, public BoardView {
     void setFirstStartPending(bool pending) { firstStartPending_ = pending; }
     void Minimize();
     void Restore();
-    void Form_Resize();
+    void followWindowState();
 
-    void MinimizeBtn_MouseUp();
+    void minimizeClicked();
     // True when the key is swallowed: no control sees it.
-    bool Form_KeyUp(int keyCode);
+    bool keyReleased(int keyCode);
     // The clock, the activation key, the tray icon and the edge button.
     Activation& activation() const { return *activation_; }
 
@@ -59,43 +59,43 @@ class Edit : public QWidget, public BoardView {
 
     // The board at work (BoardHandlers.cpp). Buttons are a bit set (1 left,
     // 2 right, 4 middle); x and y are twips within the control.
-    void Pal_MouseDown(int column, int index, int button, double x, double y);
-    void Pal_MouseMove(int column, int index, int button, double x, double y);
-    void Pal_MouseUp(int column, int index, int button, double x, double y);
-    void Pal_DragDrop(int column, int index);
-    void PalHead_MouseDown(int column, int button, double x, double y);
-    void PalHead_MouseMove(int column, int button, double x, double y);
-    void PalHead_DragDrop(int column);
+    void slotPressed(int column, int index, int button, double x, double y);
+    void slotMouseMoved(int column, int index, int button, double x, double y);
+    void slotReleased(int column, int index, int button, double x, double y);
+    void dropOnSlot(int column, int index);
+    void headPressed(int column, int button, double x, double y);
+    void headMouseMoved(int column, int button, double x, double y);
+    void dropOnHead(int column);
     // A click on a column head: the left button names the group, any other
     // chooses the column's group in the picker.
-    void PalHead_MouseUp(int column, int button);
-    void Trash_DragDrop();
-    void DialButton_MouseDown(int button, double x, double y);
-    void DialButton_MouseMove(int button, double x, double y);
-    void EmailButton_MouseDown(int button, double x, double y);
-    void EmailButton_MouseMove(int button, double x, double y);
+    void headReleased(int column, int button);
+    void dropOnTrash();
+    void dialButtonPressed(int button, double x, double y);
+    void dialButtonMouseMoved(int button, double x, double y);
+    void emailButtonPressed(int button, double x, double y);
+    void emailButtonMouseMoved(int button, double x, double y);
     // Drags the slot the floating buttons stand on.
-    void Draggit(int button);
-    void QHelp(const QString& key);
+    void dragPointedContact(int button);
+    void showQuickHelp(const QString& key);
     // Dial, email and copy (DialAndCopy.cpp). The floating buttons act on
     // the number and address of the details pane, on mouse-up of any button;
     // "Copy" of the slot menu puts the pointed contact into the contact
     // clipboard. With "Minimize after dialing" the window goes to the tray
     // once the call is over or the mail handed over.
-    void DialButton_MouseUp();
-    void EmailButton_MouseUp();
-    void Copy_Click();
+    void dialButtonReleased();
+    void emailButtonReleased();
+    void copyContact();
     void connectDialAndCopy();
     // The dialogs of the right-hand panel (PanelButtons.cpp).
-    void OptionsBtn_MouseUp();
-    void UpgradesBtn_MouseUp();
+    void openOptions();
+    void openAbout();
     void connectPanelButtons();
 
     // Opens the contact editor for slot index of column, filled from its files.
     void OpenEditor(int column, int index);
 
     // "Number/Address Changes": the global change dialog, modal over the board.
-    void GlobChangeBtn_MouseUp();
+    void openGlobalChange();
     // The name search over the trash area.
     FindPanel& findPanel() const { return *findPanel_; }
     // Puts the pointer on slot `slot` of `column` and shows it as the mouse would.
@@ -113,23 +113,23 @@ class Edit : public QWidget, public BoardView {
     QFrame* PalFrame(int column) const { return frames_[size_t(column - 1)]; }
     QLabel* PalHead(int column) const { return heads_[size_t(column - 1)]; }
     QLabel* Pal(int column, int index) const { return slots_[size_t(column - 1)][size_t(index)]; }
-    QFrame* ControlsFrame = nullptr;
-    QFrame* Helpframe = nullptr;
+    QFrame* controlsPanel = nullptr;
+    QFrame* helpPanel = nullptr;
     std::array<QLabel*, 2> HelpLabel{};
-    QPushButton* MinimizeBtn = nullptr;
-    QFrame* Cframe = nullptr;
-    QLabel* CName = nullptr;
-    QLabel* CPhone = nullptr;
-    QLabel* CEmail = nullptr;
-    QLabel* CNote = nullptr;
-    QPushButton* GlobChangeBtn = nullptr;
-    QPushButton* OptionsBtn = nullptr;
-    QPushButton* UpgradesBtn = nullptr;
+    QPushButton* minimizeButton = nullptr;
+    QFrame* detailsPane = nullptr;
+    QLabel* detailsName = nullptr;
+    QLabel* detailsNumber = nullptr;
+    QLabel* detailsEmail = nullptr;
+    QLabel* detailsNotes = nullptr;
+    QPushButton* globalChangeButton = nullptr;
+    QPushButton* optionsButton = nullptr;
+    QPushButton* upgradesButton = nullptr;
     QFrame* Trash = nullptr;
-    QLabel* Trashlabel = nullptr;
+    QLabel* trashLabel = nullptr;
     QPushButton* DialButton = nullptr;
     QPushButton* EmailButton = nullptr;
-    QWidget* Holdfocus = nullptr;
+    QWidget* focusSink = nullptr;
 
     // BoardView
     void slotChanged(int column, int index) override;

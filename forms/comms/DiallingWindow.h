@@ -14,17 +14,17 @@ namespace tw {
 // How long the dialling window stays open unless the user closes it.
 inline constexpr int kDialingWindowMs = 15000;
 
-class PhoneForm : public QDialog {
+class DiallingWindow : public QDialog {
     Q_OBJECT
   public:
     // The window for dialling `number`; `closeAfterMs` is the time it stays
     // open once shown.
-    explicit PhoneForm(const QString& number, QWidget* parent = nullptr,
-                       int closeAfterMs = kDialingWindowMs);
+    explicit DiallingWindow(const QString& number, QWidget* parent = nullptr,
+                            int closeAfterMs = kDialingWindowMs);
 
     // Icon, caption, CloseRequested cleared, centred on the screen, the label
     // with the number.
-    void Form_Load();
+    void prepare();
 
     QLabel* Label1 = nullptr;
     QWidget* holdfocus = nullptr;

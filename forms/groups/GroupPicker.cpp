@@ -1,4 +1,4 @@
-#include "forms/groups/PickGroup.h"
+#include "forms/groups/GroupPicker.h"
 
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
@@ -61,17 +61,17 @@ QPixmap PointerPicture(int digit, const QSize& size) {
     return pm;
 }
 
-QRect PickGroup::ItemTwips(int g) {
+QRect GroupPicker::ItemTwips(int g) {
     return QRect(kItemLeft[g / 25], 60 + 300 * (g % 25), 2448, 288);
 }
 
-QRect PickGroup::HotkeyTwips(int g) {
+QRect GroupPicker::HotkeyTwips(int g) {
     return QRect(kHotkeyLeft[g / 25], 60 + 300 * (g % 25), kHotkeyWidth[g / 25], 288);
 }
 
-PickGroup::PickGroup(int column, int group, QWidget* parent)
+GroupPicker::GroupPicker(int column, int group, QWidget* parent)
     : QDialog(parent), column_(column), group_(group) {
-    setObjectName(QStringLiteral("PickGroup"));
+    setObjectName(QStringLiteral("GroupPicker"));
     SetFixedWindowFlags(this, Qt::Dialog, false);
     setFixedSize(PxX(11892), PxY(8088));
 
@@ -118,19 +118,19 @@ PickGroup::PickGroup(int column, int group, QWidget* parent)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
     PlaceTwips(CancelBtn, QRect(8928, 7620, 2892, 408));
-    connect(CancelBtn, &QPushButton::clicked, this, &PickGroup::CancelBtn_Click);
+    connect(CancelBtn, &QPushButton::clicked, this, &GroupPicker::cancel);
 
     drag_ = new ManualDrag(this);
     drag_->dropped = [this](QWidget* target, QWidget*) {
         for (int g = 0; g < kGroupCount; ++g)
-            if (items_[size_t(g)] == target) Item_DragDrop(g);
+            if (items_[size_t(g)] == target) dropOnGroup(g);
     };
-    Form_Load();
+    prepare();
 }
 
-PickGroup::~PickGroup() = default;
+GroupPicker::~GroupPicker() = default;
 
-void PickGroup::Form_Load() {
+void GroupPicker::prepare() {
     AppState& a = app();
     HoverItem = -1;
     setWindowIcon(AppIcon());
@@ -167,24 +167,24 @@ void PickGroup::Form_Load() {
     chosen_.reset();
 }
 
-void PickGroup::setItemColors(int g, int32_t back, int32_t fore) {
+void GroupPicker::setItemColors(int g, int32_t back, int32_t fore) {
     itemBack_[size_t(g)] = back;
     SetColors(items_[size_t(g)], back, fore);
 }
 
-void PickGroup::placePointer(int column, int group) {
+void GroupPicker::placePointer(int column, int group) {
     const QRect item = ItemTwips(group);
     PlaceTwips(pointers_[size_t(column - 1)], QRect(item.left() + item.width() - kPointerW,
                                                     item.top() - 60, kPointerW, kPointerH));
     pointers_[size_t(column - 1)]->raise();
 }
 
-void PickGroup::Item_MouseDown(int index, double x, double y) {
+void GroupPicker::groupPressed(int index, double x, double y) {
     RecordMouseDown(x, y);
     pressedItem_ = index;
 }
 
-void PickGroup::Item_MouseMove(int index, int held, double x, double y) {
+void GroupPicker::groupMouseMoved(int index, int held, double x, double y) {
     DragStateRecord& d = board().DragState;
     if (PassesDragThreshold(held, d, x, y) && !items_[size_t(index)]->text().isEmpty()) {
         d.Button = int16_t(held);
@@ -212,13 +212,13 @@ void PickGroup::Item_MouseMove(int index, int held, double x, double y) {
     }
 }
 
-void PickGroup::Item_Click(int index) {
+void GroupPicker::groupClicked(int index) {
     if (isOther(index)) return;
     chosen_ = index;
     accept();
 }
 
-void PickGroup::Item_DragDrop(int target) {
+void GroupPicker::dropOnGroup(int target) {
     AppState& a = app();
     const int source = board().DragState.SourceSlot;
     if (source < 0 || source >= kGroupCount || target == source) return;
@@ -259,20 +259,20 @@ void PickGroup::Item_DragDrop(int target) {
 }
 
 std::optional<int> ChooseGroup(QWidget* mainWindow, int column, int group) {
-    PickGroup picker(column, group, mainWindow);
+    GroupPicker picker(column, group, mainWindow);
     services().dialogs->runModal(picker);
     return picker.chosenGroup();
 }
 
-void PickGroup::hotkey_MouseMove() {
+void GroupPicker::hotkey_MouseMove() {
     Helplabel->setText(QString());
 }
 
-void PickGroup::CancelBtn_Click() {
+void GroupPicker::cancel() {
     reject();
 }
 
-bool PickGroup::eventFilter(QObject* o, QEvent* e) {
+bool GroupPicker::eventFilter(QObject* o, QEvent* e) {
     const auto index = [o](const auto& list) {
         for (int g = 0; g < kGroupCount; ++g)
             if (list[size_t(g)] == o) return g;
@@ -287,14 +287,14 @@ bool PickGroup::eventFilter(QObject* o, QEvent* e) {
     if (!m) return QDialog::eventFilter(o, e);
     switch (m->type) {
     case QEvent::MouseButtonPress:
-        Item_MouseDown(item, m->x, m->y);
+        groupPressed(item, m->x, m->y);
         break;
     case QEvent::MouseMove:
-        Item_MouseMove(item, m->button, m->x, m->y);
+        groupMouseMoved(item, m->button, m->x, m->y);
         break;
     default:
         if (pressedItem_ == item && items_[size_t(item)]->rect().contains(m->pixels))
-            Item_Click(item);
+            groupClicked(item);
         pressedItem_ = -1;
         break;
     }

@@ -1,4 +1,4 @@
-#include "forms/options/AboutForm.h"
+#include "forms/options/AboutBox.h"
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
@@ -35,9 +35,9 @@ QLabel* Centred(QWidget* parent, const char* name, const QString& text, const QR
 
 } // namespace
 
-AboutForm::AboutForm(QWidget* mainWindow, const QRect& controlsFrame)
+AboutBox::AboutBox(QWidget* mainWindow, const QRect& controlsFrame)
     : QDialog(mainWindow), main_(mainWindow), controlsFrame_(controlsFrame) {
-    setObjectName(QStringLiteral("AboutForm"));
+    setObjectName(QStringLiteral("AboutBox"));
     // A title but no close box: "Close", the link and Escape end it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -67,12 +67,12 @@ AboutForm::AboutForm(QWidget* mainWindow, const QRect& controlsFrame)
     URLLink->setCursor(Qt::PointingHandCursor);
     OKBtn = MakeButton(Picture1, "OKBtn", "Close", QRect(540, 2484, 2244, 408));
     OKBtn->setCursor(Qt::PointingHandCursor);
-    OnMouseUp(URLLink, [this](int) { URLLink_MouseUp(); });
-    OnMouseUp(OKBtn, [this](int) { OKBtn_MouseUp(); });
-    Form_Load();
+    OnMouseUp(URLLink, [this](int) { openUpgradesLink(); });
+    OnMouseUp(OKBtn, [this](int) { confirm(); });
+    prepare();
 }
 
-void AboutForm::Form_Load() {
+void AboutBox::prepare() {
     const AppState& a = app();
     setWindowTitle(a.AppTitle);
     Label1->setText(a.AppTitle);
@@ -87,30 +87,30 @@ void AboutForm::Form_Load() {
     }
 }
 
-void AboutForm::URLLink_MouseUp() {
+void AboutBox::openUpgradesLink() {
     LaunchUrl(QString::fromLatin1(kUpgradesUrl));
     accept();
 }
 
-void AboutForm::OKBtn_MouseUp() {
+void AboutBox::confirm() {
     accept();
 }
 
-void AboutForm::Form_KeyUp(int& keyCode) {
+void AboutBox::keyReleased(int& keyCode) {
     if (keyCode == 112) keyCode = 0; // F1 has no meaning here
     if (keyCode == 27) reject();
 }
 
-void AboutForm::keyPressEvent(QKeyEvent* e) {
+void AboutBox::keyPressEvent(QKeyEvent* e) {
     // Escape is handled on its release, as every key of the box.
     if (e->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(e);
 }
 
-void AboutForm::keyReleaseEvent(QKeyEvent* e) {
+void AboutBox::keyReleaseEvent(QKeyEvent* e) {
     int code = e->key() == Qt::Key_Escape ? 27 : e->key() == Qt::Key_F1 ? 112 : 0;
     if (code) {
-        Form_KeyUp(code);
+        keyReleased(code);
         return;
     }
     QDialog::keyReleaseEvent(e);

@@ -1,9 +1,9 @@
-#include "forms/editor/AddExtra.h"
+#include "forms/editor/EntryDialog.h"
 
 #include "forms/ColorOptions.h"
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
-#include "forms/editor/AddNo.h"
+#include "forms/editor/ContactEditor.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
 #include "rules/EditorRules.h"
@@ -25,9 +25,10 @@ QRect OuterTwips(const QWidget* w) {
 
 } // namespace
 
-AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow, int index, const EntryFields& entry)
+EntryDialog::EntryDialog(ContactEditor& editor, QWidget* mainWindow, int index,
+                         const EntryFields& entry)
     : QDialog(&editor), editor_(editor), main_(mainWindow), index_(index), entry_(entry) {
-    setObjectName(QStringLiteral("AddExtra"));
+    setObjectName(QStringLiteral("EntryDialog"));
     SetFixedWindowFlags(this, Qt::Dialog, true);
     setModal(true);
     setWindowTitle(QStringLiteral("Form1"));
@@ -48,22 +49,21 @@ AddExtra::AddExtra(AddNo& editor, QWidget* mainWindow, int index, const EntryFie
     OKBtn->setFocusPolicy(Qt::ClickFocus);
     PlaceTwips(OKBtn, QRect(72, 3492, 2604, 552));
 
-    WireContactBoxes(this, Contact, Number, Email, [this] { OKBtn_Click(); });
-    connect(OKBtn, &QPushButton::clicked, this, &AddExtra::OKBtn_Click);
+    WireContactBoxes(this, Contact, Number, Email, [this] { confirm(); });
+    connect(OKBtn, &QPushButton::clicked, this, &EntryDialog::confirm);
     for (int i = 0; i < 15; ++i)
-        connect(ColorOption[size_t(i)], &QPushButton::clicked, this,
-                [this, i] { ColorOption_MouseUp(i); });
-    Form_Load();
+        connect(ColorOption[size_t(i)], &QPushButton::clicked, this, [this, i] { colorChosen(i); });
+    prepare();
 }
 
-std::optional<EntryFields> EditEntry(AddNo& editor, QWidget* mainWindow, int index,
+std::optional<EntryFields> EditEntry(ContactEditor& editor, QWidget* mainWindow, int index,
                                      const EntryFields& entry) {
-    AddExtra dialog(editor, mainWindow, index, entry);
+    EntryDialog dialog(editor, mainWindow, index, entry);
     services().dialogs->runModal(dialog);
     return dialog.editedEntry();
 }
 
-void AddExtra::Form_Load() {
+void EntryDialog::prepare() {
     const int preset = PaletteIndex(entry_.color);
     if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
     setWindowIcon(AppIcon());
@@ -80,7 +80,7 @@ void AddExtra::Form_Load() {
     Email->setText(entry_.email);
 }
 
-void AddExtra::OKBtn_Click() {
+void EntryDialog::confirm() {
     if (Contact->text().isEmpty()) Contact->setText(QStringLiteral("Untitled"));
     EntryFields e{Contact->text(), Number->text(), Email->text(), entry_.color};
     if (const int chosen = ColorGroup->checkedId(); chosen >= 0) e.color = Palette[size_t(chosen)];
@@ -88,7 +88,7 @@ void AddExtra::OKBtn_Click() {
     accept();
 }
 
-void AddExtra::ColorOption_MouseUp(int) {
+void EntryDialog::colorChosen(int) {
     if (!Contact->text().isEmpty() && Number->text().isEmpty())
         Number->setFocus();
     else if (!Contact->text().isEmpty() && Email->text().isEmpty())

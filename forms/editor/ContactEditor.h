@@ -22,13 +22,13 @@ namespace tw {
 
 class ManualDrag;
 
-class AddNo : public QDialog {
+class ContactEditor : public QDialog {
   public:
     // Opens the contact of slot `slot` (0 to 29) of column `column` (1 to 3)
     // from its files; mainWindow is the board, whose top-left corner the
     // editor takes.
-    AddNo(int column, int slot, QWidget* mainWindow);
-    ~AddNo() override;
+    ContactEditor(int column, int slot, QWidget* mainWindow);
+    ~ContactEditor() override;
 
     int column() const { return column_; }
     int slot() const { return slot_; }
@@ -36,12 +36,12 @@ class AddNo : public QDialog {
     // with the additional entries as they stand now.
     const ContactRecord& record() const { return record_; }
 
-    void Form_Load();
+    void prepare();
     // Saves the contact; false (with the editor left open) when the save
     // failed.
-    bool Form_Unload();
+    bool saveAndUnload();
     // Saves the contact; tells the user and returns false when it failed.
-    bool Savit();
+    bool saveContact();
     // Leaves the editor (saving); the clock timer's way of closing it.
     // Closes the editor, saving the contact; false when the save failed and
     // the editor stays open.
@@ -49,46 +49,46 @@ class AddNo : public QDialog {
         done(QDialog::Rejected);
         return unloaded_;
     }
-    void SaveBtn_Click();
-    void SaveCBtn_MouseUp();
-    void BoldCheck_MouseUp();
+    void saveAndClose();
+    void saveAndContinue();
+    void boldClicked();
     // Prints the notes as they stand in the box: a click left of the button's
     // middle in portrait, at or right of it in landscape (x in twips within
     // the button).
-    void PrintBtn_MouseUp(int button, double x, double y);
-    void ColorOption_MouseUp(int index);
+    void printNotes(int button, double x, double y);
+    void colorChosen(int index);
     void timer1_Timer();
-    void QHelp(const QString& key);
+    void showQuickHelp(const QString& key);
 
     // The additional slots (buttons: 1 left, 2 right, 4 middle; twips).
-    void ShowName_MouseDown(int index, int button, double x, double y);
-    void ShowName_MouseMove(int index, int button, double x, double y);
-    void ShowName_MouseUp(int index, int button, double x, double y);
-    void ShowName_DragDrop(int target);
-    void Trash_DragDrop();
-    void DialButton_MouseMove(int button, double x, double y);
-    void EmailButton_MouseMove(int button, double x, double y);
+    void entryPressed(int index, int button, double x, double y);
+    void entryMouseMoved(int index, int button, double x, double y);
+    void entryReleased(int index, int button, double x, double y);
+    void dropOnEntry(int target);
+    void dropOnTrash();
+    void dialButtonMouseMoved(int button, double x, double y);
+    void emailButtonMouseMoved(int button, double x, double y);
     // The pop-up menu over a slot: "Cut" and "Copy" on a filled slot,
     // "Paste" on an empty one while the contact clipboard holds a contact.
-    void ShowName_RightClick(int index);
+    void entryMenu(int index);
 
     // Dial and email (DialAndClip.cpp), on mouse-up of any button: the main
     // number and address, and those of the additional slot the floating
     // buttons stand on. The editor stays open.
-    void DialButtonM_MouseUp();
-    void EmailButtonM_MouseUp();
-    void DialButton_MouseUp();
-    void EmailButton_MouseUp();
+    void dialMainNumber();
+    void emailMainAddress();
+    void dialButtonReleased();
+    void emailButtonReleased();
     // The menu's items, on the pointed additional slot, through the contact
     // clipboard app().ContactClip.
-    void Cut_Click();
-    void Copy_Click();
-    void Paste_Click();
+    void cutEntry();
+    void copyContact();
+    void pasteEntry();
 
     // The back colour of ShowName(index), and setting its caption and colour.
     int32_t ShowNameColor(int index) const { return showColor_[size_t(index)]; }
     void SetShowName(int index, const QString& caption, int32_t color);
-    // The notes box in use (Text1(1) with the large font, else Text1(0)).
+    // The notes box in use (notesBox(1) with the large font, else notesBox(0)).
     QPlainTextEdit* NotesBox() const;
     ManualDrag* drag() const { return drag_; }
 
@@ -98,27 +98,27 @@ class AddNo : public QDialog {
     QLineEdit* Contact = nullptr;
     QLabel* NumberLabel = nullptr;
     QLineEdit* Number = nullptr;
-    QPushButton* DialButtonM = nullptr;
+    QPushButton* dialMainButton = nullptr;
     QLabel* EmailLabel = nullptr;
     QLineEdit* Email = nullptr;
-    QPushButton* EmailButtonM = nullptr;
+    QPushButton* emailMainButton = nullptr;
     QLabel* ColorLabel = nullptr;
     std::array<QPushButton*, 15> ColorOption{};
     QButtonGroup* ColorGroup = nullptr;
-    QPushButton* SaveBtn = nullptr;
-    std::array<QPlainTextEdit*, 2> Text1{};
-    QPushButton* SaveCBtn = nullptr;
+    QPushButton* saveAndCloseButton = nullptr;
+    std::array<QPlainTextEdit*, 2> notesBox{};
+    QPushButton* saveAndContinueButton = nullptr;
     QFrame* BoldFrame = nullptr;
     QCheckBox* BoldCheck = nullptr;
-    QPushButton* PrintBtn = nullptr;
+    QPushButton* printButton = nullptr;
     QFrame* ShowFrame = nullptr;
     std::array<QLabel*, 2> ShowLabel{};
     std::array<QLabel*, 25> ShowName{};
     QPushButton* DialButton = nullptr;
     QPushButton* EmailButton = nullptr;
     QFrame* Trash = nullptr;
-    QLabel* Trashlabel = nullptr;
-    QWidget* Holdfocus = nullptr;
+    QLabel* trashLabel = nullptr;
+    QWidget* focusSink = nullptr;
     QLabel* Prt = nullptr;
     QTimer timer1;
     QuickHelpState HelpState;

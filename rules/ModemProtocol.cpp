@@ -1,4 +1,4 @@
-#include "rules/Dialler.h"
+#include "rules/ModemProtocol.h"
 
 #include <cstring>
 
