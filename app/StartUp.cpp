@@ -82,9 +82,9 @@ std::unique_ptr<MainWindow> Main() {
 
     a.CaptionHeight = screen.captionHeightTwips();
 
-    window->ShowHelpPanel(a.Settings.HelpOff != 1);
+    window->showHelpPanel(a.Settings.HelpOff != 1);
 
-    if (screen.twipsPerPixelX() == 15) window->AdjustForSmallFonts();
+    if (screen.twipsPerPixelX() == 15) window->adjustForSmallFonts();
 
     if (TrayIcon* tray = services().tray) tray->add(AppIcon(), QStringLiteral("Dialer"));
 
@@ -96,7 +96,7 @@ std::unique_ptr<MainWindow> Main() {
         window->show();
     } else {
         // Minimised means hidden, with only the tray icon left.
-        window->Minimize();
+        window->minimizeToTray();
     }
 
     ConfigureHook(*services().hook, a.Settings.FunctionKey);

@@ -34,12 +34,12 @@ DiallingWindow::DiallingWindow(const QString& number, QWidget* parent, int close
     holdfocus = MakeHoldfocus(this, QRect(-600, -600, 156, 156));
     holdfocus->setObjectName(QStringLiteral("holdfocus"));
 
-    CloseTimer = new QTimer(this);
-    CloseTimer->setObjectName(QStringLiteral("CloseTimer"));
-    CloseTimer->setSingleShot(true);
-    CloseTimer->setTimerType(Qt::PreciseTimer);
-    CloseTimer->setInterval(closeAfterMs);
-    connect(CloseTimer, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
+    closeTimer = new QTimer(this);
+    closeTimer->setObjectName(QStringLiteral("CloseTimer"));
+    closeTimer->setSingleShot(true);
+    closeTimer->setTimerType(Qt::PreciseTimer);
+    closeTimer->setInterval(closeAfterMs);
+    connect(closeTimer, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 
     prepare();
 }
@@ -47,7 +47,7 @@ DiallingWindow::DiallingWindow(const QString& number, QWidget* parent, int close
 void DiallingWindow::prepare() {
     setWindowIcon(AppIcon());
     setWindowTitle(app().AppTitle);
-    CloseRequested = false;
+    closeRequested = false;
     if (const Screen* screen = services().screen)
         move(PxX((screen->widthTwips() - kWidth) / 2), PxY((screen->heightTwips() - kHeight) / 2));
     Label1->setText(QStringLiteral("Dialing.....") + number_);
@@ -57,12 +57,12 @@ void DiallingWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     holdfocus->setFocus();
     // A timer on the monotonic clock: no loop, no tick counter to wrap.
-    if (!CloseTimer->isActive()) CloseTimer->start();
+    if (!closeTimer->isActive()) closeTimer->start();
 }
 
 void DiallingWindow::closeEvent(QCloseEvent* e) {
-    CloseRequested = true;
-    CloseTimer->stop();
+    closeRequested = true;
+    closeTimer->stop();
     QDialog::closeEvent(e);
 }
 

@@ -29,9 +29,9 @@ class DiallingWindow : public QDialog {
     QLabel* Label1 = nullptr;
     QWidget* holdfocus = nullptr;
     // Runs from the moment the window shows; closes it when it runs out.
-    QTimer* CloseTimer = nullptr;
+    QTimer* closeTimer = nullptr;
     // Set when the user closed the window (close box, window menu).
-    bool CloseRequested = false;
+    bool closeRequested = false;
 
   protected:
     void showEvent(QShowEvent* e) override;

@@ -46,7 +46,7 @@ bool IsEnter(int key) {
 
 } // namespace
 
-void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLineEdit* email,
+void wireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLineEdit* email,
                       std::function<void()> onEmailEnter) {
     auto* tap = new EventTap(
         [=](QObject* o, QEvent* e) {
@@ -108,7 +108,7 @@ ContactEditor::ContactEditor(int column, int slot, QWidget* mainWindow)
 }
 
 ContactEditor::~ContactEditor() {
-    timer1.stop();
+    titleTimer.stop();
     board().clearEditorSlot = nullptr;
     if (board().HoverMark.Kind == 4) board().HoverMark.Kind = 0;
 }
@@ -118,21 +118,20 @@ void ContactEditor::build() {
 
     const HelpPanel help = MakeHelpPanel(this, "HelpFrame", QRect(72, 72, 2604, 3684),
                                          QRect(36, 108, 2352, 228), QRect(36, 576, 2316, 3108));
-    HelpFrame = help.frame;
-    HelpLabel = help.labels;
+    helpFrame = help.frame;
+    helpLabels = help.labels;
 
-    ContactLabel = MakeLabel(this, "ContactLabel", "Name", QRect(72, 3852, 2532, 264));
-    Contact = MakeBox(this, "Contact", QRect(72, 4104, 2604, 300), 40);
-    NumberLabel = MakeLabel(this, "NumberLabel", "Phone Number", QRect(72, 4500, 2532, 264));
-    Number = MakeBox(this, "Number", QRect(72, 4752, 2028, 300), 25);
+    nameLabel = MakeLabel(this, "ContactLabel", "Name", QRect(72, 3852, 2532, 264));
+    nameBox = MakeBox(this, "Contact", QRect(72, 4104, 2604, 300), 40);
+    numberLabel = MakeLabel(this, "NumberLabel", "Phone Number", QRect(72, 4500, 2532, 264));
+    numberBox = MakeBox(this, "Number", QRect(72, 4752, 2028, 300), 25);
     dialMainButton = MakeButton(this, "dialMainButton", "Dial", QRect(2124, 4752, 552, 300));
-    EmailLabel = MakeLabel(this, "EmailLabel", "Email", QRect(72, 5148, 2532, 264));
-    Email = MakeBox(this, "Email", QRect(72, 5400, 2028, 300), 60);
+    emailLabel = MakeLabel(this, "EmailLabel", "Email", QRect(72, 5148, 2532, 264));
+    emailBox = MakeBox(this, "Email", QRect(72, 5400, 2028, 300), 60);
     emailMainButton = MakeButton(this, "emailMainButton", "Email", QRect(2124, 5400, 552, 300));
-    ColorLabel = MakeLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 5796, 2316, 264));
-    for (QLabel* l : {ContactLabel, NumberLabel, EmailLabel, ColorLabel})
-        l->setFont(BoldSansSerif());
-    BuildColorButtons(this, kEditorColorLefts, 6120, ColorOption, ColorGroup);
+    colorLabel = MakeLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 5796, 2316, 264));
+    for (QLabel* l : {nameLabel, numberLabel, emailLabel, colorLabel}) l->setFont(BoldSansSerif());
+    BuildColorButtons(this, kEditorColorLefts, 6120, ColorOption, colorButtons);
     saveAndCloseButton =
         MakeButton(this, "saveAndCloseButton", "Save and Exit", QRect(72, 7272, 2604, 768));
 
@@ -148,96 +147,96 @@ void ContactEditor::build() {
 
     saveAndContinueButton = MakeButton(this, "saveAndContinueButton", "Save and Continue",
                                        QRect(2736, 7740, 1776, 300));
-    BoldFrame = new QFrame(this);
-    BoldFrame->setObjectName(QStringLiteral("BoldFrame"));
-    PlaceTwips(BoldFrame, QRect(4608, 7740, 3180, 300));
-    BoldCheck = new QCheckBox(QStringLiteral("Use large font in freehand notes area"), BoldFrame);
-    BoldCheck->setObjectName(QStringLiteral("BoldCheck"));
-    BoldCheck->setFocusPolicy(Qt::ClickFocus);
-    PlaceTwips(BoldCheck, QRect(36, 36, 2964, 192));
+    boldFrame = new QFrame(this);
+    boldFrame->setObjectName(QStringLiteral("BoldFrame"));
+    PlaceTwips(boldFrame, QRect(4608, 7740, 3180, 300));
+    boldCheck = new QCheckBox(QStringLiteral("Use large font in freehand notes area"), boldFrame);
+    boldCheck->setObjectName(QStringLiteral("BoldCheck"));
+    boldCheck->setFocusPolicy(Qt::ClickFocus);
+    PlaceTwips(boldCheck, QRect(36, 36, 2964, 192));
     printButton =
         MakeButton(this, "printButton", "P     Print     L", QRect(7884, 7740, 1300, 300));
 
-    ShowFrame = new QFrame(this);
-    ShowFrame->setObjectName(QStringLiteral("ShowFrame"));
-    ShowFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    PlaceTwips(ShowFrame, QRect(9252, 72, 2604, 696));
-    ShowLabel[0] = MakeLabel(ShowFrame, "ShowLabel(0)", "", QRect(36, 72, 2496, 240));
-    ShowLabel[1] = MakeLabel(ShowFrame, "ShowLabel(1)", "", QRect(36, 360, 2496, 240));
+    entriesFrame = new QFrame(this);
+    entriesFrame->setObjectName(QStringLiteral("ShowFrame"));
+    entriesFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    PlaceTwips(entriesFrame, QRect(9252, 72, 2604, 696));
+    ShowLabel[0] = MakeLabel(entriesFrame, "ShowLabel(0)", "", QRect(36, 72, 2496, 240));
+    ShowLabel[1] = MakeLabel(entriesFrame, "ShowLabel(1)", "", QRect(36, 360, 2496, 240));
     for (int i = 0; i < 25; ++i) {
         const QByteArray name = QStringLiteral("ShowName(%1)").arg(i).toLatin1();
         QLabel* l = MakeLabel(this, name.constData(), "", QRect(9252, 900 + 252 * i, 2604, 240));
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
         SetColors(l, kWhite, kBlack);
-        ShowName[size_t(i)] = l;
+        entryLabels[size_t(i)] = l;
     }
-    DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, kFloatWidth, 240));
-    EmailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, kFloatWidth, 240));
-    DialButton->hide();
-    EmailButton->hide();
+    dialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, kFloatWidth, 240));
+    emailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, kFloatWidth, 240));
+    dialButton->hide();
+    emailButton->hide();
 
-    Trash = new QFrame(this);
-    Trash->setObjectName(QStringLiteral("Trash"));
-    Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
-    PlaceTwips(Trash, QRect(9252, 7236, 2604, 804));
-    trashLabel = MakeLabel(Trash, "trashLabel(0)", "Trash", QRect(0, 282, 2604, 240));
+    trash = new QFrame(this);
+    trash->setObjectName(QStringLiteral("Trash"));
+    trash->setFrameStyle(QFrame::Box | QFrame::Plain);
+    PlaceTwips(trash, QRect(9252, 7236, 2604, 804));
+    trashLabel = MakeLabel(trash, "trashLabel(0)", "Trash", QRect(0, 282, 2604, 240));
     trashLabel->setAlignment(Qt::AlignCenter);
     trashLabel->setFont(BoldSansSerif());
 
     focusSink = MakeHoldfocus(this, QRect(4968, 8784, 192, 120));
-    Prt = MakeLabel(this, "Prt", "", QRect(108, 8460, 11748, 264));
+    printLabel = MakeLabel(this, "Prt", "", QRect(108, 8460, 11748, 264));
     QFont prt(QStringLiteral("MS Sans Serif"));
     prt.setPointSize(12);
-    Prt->setFont(prt);
+    printLabel->setFont(prt);
 
-    timer1.setInterval(200);
+    titleTimer.setInterval(200);
 }
 
 void ContactEditor::connectEvents() {
     drag_ = new ManualDrag(this);
     drag_->dropped = [this](QWidget* target, QWidget* label) { dropOn(target, label); };
 
-    WireContactBoxes(this, Contact, Number, Email, [this] { saveAndClose(); });
+    wireContactBoxes(this, nameBox, numberBox, emailBox, [this] { saveAndClose(); });
     connect(saveAndCloseButton, &QPushButton::clicked, this, [this] {
         focusSink->setFocus();
         saveAndClose();
     });
     connect(saveAndContinueButton, &QPushButton::clicked, this, &ContactEditor::saveAndContinue);
-    connect(BoldCheck, &QCheckBox::clicked, this, &ContactEditor::boldClicked);
+    connect(boldCheck, &QCheckBox::clicked, this, &ContactEditor::boldClicked);
     connectPrint();
     connectDialAndClip();
     for (int i = 0; i < 15; ++i)
         connect(ColorOption[size_t(i)], &QPushButton::clicked, this, [this, i] { colorChosen(i); });
-    connect(&timer1, &QTimer::timeout, this, &ContactEditor::timer1_Timer);
+    connect(&titleTimer, &QTimer::timeout, this, &ContactEditor::refreshTitleAndButtons);
 
     std::map<QObject*, QString> helpKeys = {
-        {HelpFrame, "help"},
-        {HelpLabel[0], "help"},
-        {HelpLabel[1], "help"},
-        {Contact, "contact"},
-        {ContactLabel, "contact"},
-        {Number, "number"},
-        {NumberLabel, "number"},
-        {Email, "em"},
-        {EmailLabel, "em"},
-        {ColorLabel, "color"},
+        {helpFrame, "help"},
+        {helpLabels[0], "help"},
+        {helpLabels[1], "help"},
+        {nameBox, "contact"},
+        {nameLabel, "contact"},
+        {numberBox, "number"},
+        {numberLabel, "number"},
+        {emailBox, "em"},
+        {emailLabel, "em"},
+        {colorLabel, "color"},
         {notesBox[0]->viewport(), "txt"},
         {notesBox[1]->viewport(), "txt"},
         {dialMainButton, "d"},
         {emailMainButton, "e"},
         {saveAndCloseButton, "s"},
         {saveAndContinueButton, "bl"},
-        {BoldFrame, "bl"},
-        {BoldCheck, "bl"},
+        {boldFrame, "bl"},
+        {boldCheck, "bl"},
         {printButton, "pr"},
-        {ShowFrame, "sf"},
+        {entriesFrame, "sf"},
         {ShowLabel[0], "sf"},
         {ShowLabel[1], "sf"},
-        {Trash, "trash"},
+        {trash, "trash"},
         {trashLabel, "trash"},
     };
     for (QPushButton* b : ColorOption) helpKeys[b] = QStringLiteral("color");
-    const std::set<QObject*> exits = {Trash, trashLabel, ShowFrame, ShowLabel[0], ShowLabel[1]};
+    const std::set<QObject*> exits = {trash, trashLabel, entriesFrame, ShowLabel[0], ShowLabel[1]};
 
     auto* tap = new EventTap(
         [this, helpKeys, exits](QObject* o, QEvent* e) {
@@ -246,16 +245,16 @@ void ContactEditor::connectEvents() {
             const auto [type, button, x, y, pixels] = *mouse;
             lastPointer_ = static_cast<QWidget*>(o)->mapTo(this, pixels);
             for (int i = 0; i < 25; ++i) {
-                if (o != ShowName[size_t(i)]) continue;
+                if (o != entryLabels[size_t(i)]) continue;
                 if (type == QEvent::MouseButtonPress) entryPressed(i, button, x, y);
                 if (type == QEvent::MouseMove) entryMouseMoved(i, button, x, y);
                 if (type == QEvent::MouseButtonRelease) entryReleased(i, button, x, y);
                 return true;
             }
-            if (o == DialButton || o == EmailButton) {
+            if (o == dialButton || o == emailButton) {
                 if (type == QEvent::MouseButtonPress) entryPressed(-1, button, x, y);
                 if (type == QEvent::MouseMove) {
-                    if (o == DialButton)
+                    if (o == dialButton)
                         dialButtonMouseMoved(button, x, y);
                     else
                         emailButtonMouseMoved(button, x, y);
@@ -273,8 +272,8 @@ void ContactEditor::connectEvents() {
             return false;
         },
         this);
-    std::vector<QWidget*> watched = {DialButton, EmailButton};
-    for (QLabel* l : ShowName) watched.push_back(l);
+    std::vector<QWidget*> watched = {dialButton, emailButton};
+    for (QLabel* l : entryLabels) watched.push_back(l);
     for (const auto& [o, key] : helpKeys) watched.push_back(static_cast<QWidget*>(o));
     for (QWidget* w : watched) {
         w->setMouseTracking(true);
@@ -285,13 +284,13 @@ void ContactEditor::connectEvents() {
 void ContactEditor::prepare() {
     AppState& a = app();
     if (services().screen->twipsPerPixelX() == 15) {
-        DialButton->setFont(SmallFonts());
-        EmailButton->setFont(SmallFonts());
+        dialButton->setFont(SmallFonts());
+        emailButton->setFont(SmallFonts());
         QRect p = TwipsOf(printButton);
         p.setWidth(p.width() - 20);
         PlaceTwips(printButton, p);
         for (int i = 0; i < 25; ++i) {
-            QLabel* l = ShowName[size_t(i)];
+            QLabel* l = entryLabels[size_t(i)];
             l->setFont(SmallFonts());
             PlaceTwips(l, TwipsOf(l).translated(0, ShowNameShift(i)));
         }
@@ -300,14 +299,14 @@ void ContactEditor::prepare() {
     if (main_) move(main_->pos());
 
     const bool large = a.Settings.LargeNotesFont == 1;
-    BoldCheck->setChecked(large);
+    boldCheck->setChecked(large);
     notesBox[1]->setVisible(large);
     notesBox[0]->setVisible(!large);
 
     const int group = a.Settings.columnGroup(column_);
     const EditorContent content = LoadEditorContent(group, slot_);
     showContact(content.stored, &content.notes);
-    timer1.start();
+    titleTimer.start();
 }
 
 void ContactEditor::showContact(const ContactVersion& v, const QString* notes) {
@@ -315,28 +314,28 @@ void ContactEditor::showContact(const ContactVersion& v, const QString* notes) {
     record_ = v.record;
     const ContactRecord& r = record_;
     const QString notesText = notes ? *notes : NotesFromFile(v.notes);
-    if (NotesBox()->toPlainText() != notesText) NotesBox()->setPlainText(notesText);
+    if (visibleNotesBox()->toPlainText() != notesText) visibleNotesBox()->setPlainText(notesText);
 
     const int preset = PaletteIndex(IsPaletteColor(r.Color) ? r.Color : kWhite);
     if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
     const auto setBox = [](QLineEdit* box, const QString& text) {
         if (box->text() != text) box->setText(text);
     };
-    setBox(Contact, FieldText(r.Name));
-    setBox(Number, FieldText(r.Number));
-    setBox(Email, FieldText(r.Email));
+    setBox(nameBox, FieldText(r.Name));
+    setBox(numberBox, FieldText(r.Number));
+    setBox(emailBox, FieldText(r.Email));
 
     for (int i = 0; i < 25; ++i) {
         const auto k = size_t(i);
         const int32_t c = r.ExtraColor[k];
-        SetShowName(i, FieldText(r.ExtraName[k]), IsPaletteColor(c) ? c : kWhite);
+        setEntryLabel(i, FieldText(r.ExtraName[k]), IsPaletteColor(c) ? c : kWhite);
     }
     shown_ = fields();
 }
 
 EditorFields ContactEditor::fields() const {
-    return {Contact->text(), Number->text(), Email->text(), chosenColor(),
-            NotesBox()->toPlainText()};
+    return {nameBox->text(), numberBox->text(), emailBox->text(), chosenColor(),
+            visibleNotesBox()->toPlainText()};
 }
 
 void ContactEditor::done(int r) {
@@ -348,16 +347,16 @@ void ContactEditor::done(int r) {
 }
 
 bool ContactEditor::saveAndUnload() {
-    timer1.stop();
+    titleTimer.stop();
     if (!saveContact()) {
-        timer1.start();
+        titleTimer.start();
         return false;
     }
     return true;
 }
 
-QPlainTextEdit* ContactEditor::NotesBox() const {
-    return BoldCheck->isChecked() ? notesBox[1] : notesBox[0];
+QPlainTextEdit* ContactEditor::visibleNotesBox() const {
+    return boldCheck->isChecked() ? notesBox[1] : notesBox[0];
 }
 
 int32_t ContactEditor::chosenColor() const {
@@ -409,7 +408,7 @@ void ContactEditor::saveAndContinue() {
 }
 
 void ContactEditor::boldClicked() {
-    const bool large = BoldCheck->isChecked();
+    const bool large = boldCheck->isChecked();
     QPlainTextEdit* shown = notesBox[large ? 1 : 0];
     QPlainTextEdit* hidden = notesBox[large ? 0 : 1];
     shown->setPlainText(hidden->toPlainText());
@@ -421,36 +420,36 @@ void ContactEditor::boldClicked() {
 }
 
 void ContactEditor::colorChosen(int) {
-    switch (FocusAfterColor(Contact->text(), Number->text(), Email->text())) {
+    switch (FocusAfterColor(nameBox->text(), numberBox->text(), emailBox->text())) {
     case FocusBox::Number:
-        Number->setFocus();
+        numberBox->setFocus();
         break;
     case FocusBox::Email:
-        Email->setFocus();
+        emailBox->setFocus();
         break;
     case FocusBox::Contact:
-        Contact->setFocus();
+        nameBox->setFocus();
         break;
     }
 }
 
-void ContactEditor::timer1_Timer() {
-    const QString name = Contact->text();
+void ContactEditor::refreshTitleAndButtons() {
+    const QString name = nameBox->text();
     setWindowTitle(name.isEmpty() ? QStringLiteral("Contact")
                                   : QStringLiteral("Contact - ") + name);
-    dialMainButton->setEnabled(!Number->text().isEmpty());
-    emailMainButton->setEnabled(!Email->text().isEmpty());
+    dialMainButton->setEnabled(!numberBox->text().isEmpty());
+    emailMainButton->setEnabled(!emailBox->text().isEmpty());
 }
 
 void ContactEditor::showQuickHelp(const QString& key) {
-    if (auto text = HelpState.take(key, &EditorHelpText)) {
-        HelpLabel[0]->setText(text->title);
-        HelpLabel[1]->setText(text->body);
+    if (auto text = quickHelp.take(key, &EditorHelpText)) {
+        helpLabels[0]->setText(text->title);
+        helpLabels[1]->setText(text->body);
     }
 }
 
-void ContactEditor::SetShowName(int index, const QString& caption, int32_t color) {
-    QLabel* l = ShowName[size_t(index)];
+void ContactEditor::setEntryLabel(int index, const QString& caption, int32_t color) {
+    QLabel* l = entryLabels[size_t(index)];
     l->setText(caption);
     showColor_[size_t(index)] = color;
     SetColors(l, color, kBlack);
@@ -458,9 +457,9 @@ void ContactEditor::SetShowName(int index, const QString& caption, int32_t color
 
 void ContactEditor::clearSlot(int index, int32_t savedColor) {
     showColor_[size_t(index)] = savedColor;
-    SetColors(ShowName[size_t(index)], savedColor, kBlack);
-    DialButton->hide();
-    EmailButton->hide();
+    SetColors(entryLabels[size_t(index)], savedColor, kBlack);
+    dialButton->hide();
+    emailButton->hide();
     ShowLabel[0]->clear();
     ShowLabel[1]->clear();
 }
@@ -471,7 +470,7 @@ void ContactEditor::entryPressed(int, int, double x, double y) {
 
 void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
     Board& b = board();
-    QLabel* label = ShowName[size_t(index)];
+    QLabel* label = entryLabels[size_t(index)];
     const bool filled = !label->text().isEmpty();
     if (PassesDragThreshold(button, b.DragState, x, y) && filled) {
         startDrag(label, lastPointer_);
@@ -494,16 +493,16 @@ void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
     const QRect slot = TwipsOf(label);
     const int right = slot.left() + slot.width();
     if (!email.isEmpty()) {
-        PlaceTwips(EmailButton, QRect(right - kFloatWidth, slot.top(), kFloatWidth, 240));
-        EmailButton->raise();
-        EmailButton->show();
+        PlaceTwips(emailButton, QRect(right - kFloatWidth, slot.top(), kFloatWidth, 240));
+        emailButton->raise();
+        emailButton->show();
         ShowLabel[1]->setText(email);
     }
     if (!number.isEmpty()) {
-        const int left = right - kFloatWidth - (EmailButton->isVisible() ? kFloatWidth : 0);
-        PlaceTwips(DialButton, QRect(left, slot.top(), kFloatWidth, 240));
-        DialButton->raise();
-        DialButton->show();
+        const int left = right - kFloatWidth - (emailButton->isVisible() ? kFloatWidth : 0);
+        PlaceTwips(dialButton, QRect(left, slot.top(), kFloatWidth, 240));
+        dialButton->raise();
+        dialButton->show();
         ShowLabel[0]->setText(number);
     }
 }
@@ -513,11 +512,11 @@ void ContactEditor::entryReleased(int index, int button, double, double) {
         entryMenu(index);
         return;
     }
-    NotesBox()->setFocus();
+    visibleNotesBox()->setFocus();
     ClearHover();
     const auto i = size_t(index);
     const EntryFields entry{FieldText(record_.ExtraName[i]), FieldText(record_.ExtraNumber[i]),
-                            FieldText(record_.ExtraEmail[i]), ShowNameColor(index)};
+                            FieldText(record_.ExtraEmail[i]), entryColor(index)};
     const std::optional<EntryFields> edited = EditEntry(*this, main_, index, entry);
     if (!edited) return;
     record_.ExtraName[i] = MakeField(edited->name);
@@ -526,14 +525,14 @@ void ContactEditor::entryReleased(int index, int button, double, double) {
     // A colour button is always checked unless the slot showed a colour
     // outside the palette: that one is the slot's look, not the entry's.
     if (IsPaletteColor(edited->color)) record_.ExtraColor[i] = edited->color;
-    SetShowName(index, edited->name, edited->color);
+    setEntryLabel(index, edited->name, edited->color);
 }
 
 void ContactEditor::dialButtonMouseMoved(int button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
-        if (p.Kind == 4 && !ShowName[size_t(p.Index)]->text().isEmpty())
-            startDrag(ShowName[size_t(p.Index)], lastPointer_);
+        if (p.Kind == 4 && !entryLabels[size_t(p.Index)]->text().isEmpty())
+            startDrag(entryLabels[size_t(p.Index)], lastPointer_);
         return;
     }
     showQuickHelp(QStringLiteral("dial"));
@@ -542,8 +541,8 @@ void ContactEditor::dialButtonMouseMoved(int button, double x, double y) {
 void ContactEditor::emailButtonMouseMoved(int button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
-        if (p.Kind == 4 && !ShowName[size_t(p.Index)]->text().isEmpty())
-            startDrag(ShowName[size_t(p.Index)], lastPointer_);
+        if (p.Kind == 4 && !entryLabels[size_t(p.Index)]->text().isEmpty())
+            startDrag(entryLabels[size_t(p.Index)], lastPointer_);
         return;
     }
     showQuickHelp(QStringLiteral("email"));
@@ -562,31 +561,31 @@ int IndexOf(const std::array<QLabel*, 25>& labels, const QWidget* w) {
 } // namespace
 
 void ContactEditor::dropOn(QWidget* target, QWidget* label) {
-    dragSource_ = IndexOf(ShowName, label);
+    dragSource_ = IndexOf(entryLabels, label);
     if (dragSource_ < 0 || !target) return;
-    if (target == Trash || target == trashLabel) {
+    if (target == trash || target == trashLabel) {
         dropOnTrash();
         return;
     }
-    const int t = IndexOf(ShowName, target);
+    const int t = IndexOf(entryLabels, target);
     if (t >= 0) dropOnEntry(t);
 }
 
 void ContactEditor::dropOnEntry(int target) {
     const int s = dragSource_;
-    if (s < 0 || s == target || !ShowName[size_t(target)]->text().isEmpty()) return;
+    if (s < 0 || s == target || !entryLabels[size_t(target)]->text().isEmpty()) return;
     ClearHover();
-    SetShowName(target, ShowName[size_t(s)]->text(), showColor_[size_t(s)]);
+    setEntryLabel(target, entryLabels[size_t(s)]->text(), showColor_[size_t(s)]);
     MoveExtra(record_, s, target);
     ClearHover();
-    SetShowName(s, QString(), kWhite);
+    setEntryLabel(s, QString(), kWhite);
 }
 
 void ContactEditor::dropOnTrash() {
     const int s = dragSource_;
     if (s < 0) return;
     ClearHover();
-    SetShowName(s, QString(), kWhite);
+    setEntryLabel(s, QString(), kWhite);
     ClearExtra(record_, s);
 }
 

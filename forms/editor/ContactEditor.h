@@ -45,7 +45,7 @@ class ContactEditor : public QDialog {
     // Leaves the editor (saving); the clock timer's way of closing it.
     // Closes the editor, saving the contact; false when the save failed and
     // the editor stays open.
-    bool Unload() {
+    bool closeEditor() {
         done(QDialog::Rejected);
         return unloaded_;
     }
@@ -57,7 +57,7 @@ class ContactEditor : public QDialog {
     // the button).
     void printNotes(int button, double x, double y);
     void colorChosen(int index);
-    void timer1_Timer();
+    void refreshTitleAndButtons();
     void showQuickHelp(const QString& key);
 
     // The additional slots (buttons: 1 left, 2 right, 4 middle; twips).
@@ -86,42 +86,42 @@ class ContactEditor : public QDialog {
     void pasteEntry();
 
     // The back colour of ShowName(index), and setting its caption and colour.
-    int32_t ShowNameColor(int index) const { return showColor_[size_t(index)]; }
-    void SetShowName(int index, const QString& caption, int32_t color);
+    int32_t entryColor(int index) const { return showColor_[size_t(index)]; }
+    void setEntryLabel(int index, const QString& caption, int32_t color);
     // The notes box in use (notesBox(1) with the large font, else notesBox(0)).
-    QPlainTextEdit* NotesBox() const;
+    QPlainTextEdit* visibleNotesBox() const;
     ManualDrag* drag() const { return drag_; }
 
-    QFrame* HelpFrame = nullptr;
-    std::array<QLabel*, 2> HelpLabel{};
-    QLabel* ContactLabel = nullptr;
-    QLineEdit* Contact = nullptr;
-    QLabel* NumberLabel = nullptr;
-    QLineEdit* Number = nullptr;
+    QFrame* helpFrame = nullptr;
+    std::array<QLabel*, 2> helpLabels{};
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameBox = nullptr;
+    QLabel* numberLabel = nullptr;
+    QLineEdit* numberBox = nullptr;
     QPushButton* dialMainButton = nullptr;
-    QLabel* EmailLabel = nullptr;
-    QLineEdit* Email = nullptr;
+    QLabel* emailLabel = nullptr;
+    QLineEdit* emailBox = nullptr;
     QPushButton* emailMainButton = nullptr;
-    QLabel* ColorLabel = nullptr;
+    QLabel* colorLabel = nullptr;
     std::array<QPushButton*, 15> ColorOption{};
-    QButtonGroup* ColorGroup = nullptr;
+    QButtonGroup* colorButtons = nullptr;
     QPushButton* saveAndCloseButton = nullptr;
     std::array<QPlainTextEdit*, 2> notesBox{};
     QPushButton* saveAndContinueButton = nullptr;
-    QFrame* BoldFrame = nullptr;
-    QCheckBox* BoldCheck = nullptr;
+    QFrame* boldFrame = nullptr;
+    QCheckBox* boldCheck = nullptr;
     QPushButton* printButton = nullptr;
-    QFrame* ShowFrame = nullptr;
+    QFrame* entriesFrame = nullptr;
     std::array<QLabel*, 2> ShowLabel{};
-    std::array<QLabel*, 25> ShowName{};
-    QPushButton* DialButton = nullptr;
-    QPushButton* EmailButton = nullptr;
-    QFrame* Trash = nullptr;
+    std::array<QLabel*, 25> entryLabels{};
+    QPushButton* dialButton = nullptr;
+    QPushButton* emailButton = nullptr;
+    QFrame* trash = nullptr;
     QLabel* trashLabel = nullptr;
     QWidget* focusSink = nullptr;
-    QLabel* Prt = nullptr;
-    QTimer timer1;
-    QuickHelpState HelpState;
+    QLabel* printLabel = nullptr;
+    QTimer titleTimer;
+    QuickHelpState quickHelp;
 
   protected:
     void done(int r) override;
@@ -161,7 +161,7 @@ class ContactEditor : public QDialog {
 // and the arrows move between the three boxes, the number box refuses
 // characters a number cannot hold (with the alert), a box selects its text
 // when it gets the focus. onEmailEnter runs for Enter in the email box.
-void WireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLineEdit* email,
+void wireContactBoxes(QDialog* form, QLineEdit* contact, QLineEdit* number, QLineEdit* email,
                       std::function<void()> onEmailEnter);
 
 } // namespace tw

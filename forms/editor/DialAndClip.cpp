@@ -53,41 +53,41 @@ void ContactEditor::connectDialAndClip() {
     OnMouseUp(emailMainButton, [this](int) {
         if (emailMainButton->isEnabled()) emailMainAddress();
     });
-    OnMouseUp(DialButton, [this](int) { dialButtonReleased(); });
-    OnMouseUp(EmailButton, [this](int) { emailButtonReleased(); });
+    OnMouseUp(dialButton, [this](int) { dialButtonReleased(); });
+    OnMouseUp(emailButton, [this](int) { emailButtonReleased(); });
 }
 
 void ContactEditor::dialMainNumber() {
     focusSink->setFocus();
-    DialWithHourglass(dialMainButton, Number->text());
-    NotesBox()->setFocus();
+    DialWithHourglass(dialMainButton, numberBox->text());
+    visibleNotesBox()->setFocus();
 }
 
 void ContactEditor::dialButtonReleased() {
     const int i = PointedExtra();
     if (i < 0) return;
-    NotesBox()->setFocus();
-    DialWithHourglass(DialButton, FieldText(record_.ExtraNumber[size_t(i)]));
+    visibleNotesBox()->setFocus();
+    DialWithHourglass(dialButton, FieldText(record_.ExtraNumber[size_t(i)]));
 }
 
 void ContactEditor::emailMainAddress() {
-    LaunchMail(Email->text());
-    TakeFocusBack(NotesBox());
+    LaunchMail(emailBox->text());
+    TakeFocusBack(visibleNotesBox());
 }
 
 void ContactEditor::emailButtonReleased() {
     const int i = PointedExtra();
     if (i < 0) return;
-    NotesBox()->setFocus();
+    visibleNotesBox()->setFocus();
     LaunchMail(TrimSpaces(FieldText(record_.ExtraEmail[size_t(i)])));
-    TakeFocusBack(NotesBox());
+    TakeFocusBack(visibleNotesBox());
 }
 
 void ContactEditor::entryMenu(int index) {
     // The menu acts on the pointed slot: make it the slot clicked, also when
     // the pointer came onto it without a move.
     entryMouseMoved(index, 0, 0, 0);
-    const bool filled = !ShowName[size_t(index)]->text().isEmpty();
+    const bool filled = !entryLabels[size_t(index)]->text().isEmpty();
     const bool paste = !filled && !ClipIsEmpty(app().ContactClip);
     switch (services().dialogs->popupMenu(
         {QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste")},
@@ -108,31 +108,31 @@ void ContactEditor::entryMenu(int index) {
 
 void ContactEditor::cutEntry() {
     const int i = PointedExtra();
-    if (i < 0 || ShowName[size_t(i)]->text().isEmpty()) return;
+    if (i < 0 || entryLabels[size_t(i)]->text().isEmpty()) return;
     ClearHover();
     ContactRecord& r = record_;
     app().ContactClip = ClipOfExtra(r, i, r.ExtraColor[size_t(i)]);
     ClearExtra(r, i);
-    SetShowName(i, QString(), kWhite);
+    setEntryLabel(i, QString(), kWhite);
 }
 
 void ContactEditor::copyContact() {
     const int i = PointedExtra();
-    if (i < 0 || ShowName[size_t(i)]->text().isEmpty()) return;
+    if (i < 0 || entryLabels[size_t(i)]->text().isEmpty()) return;
     // Puts the slot's own colour back after its highlight: the colour shown is
     // the one copied.
     ClearHover();
-    app().ContactClip = ClipOfExtra(record_, i, ShowNameColor(i));
+    app().ContactClip = ClipOfExtra(record_, i, entryColor(i));
 }
 
 void ContactEditor::pasteEntry() {
     const int i = PointedExtra();
     const ContactClipRecord& clip = app().ContactClip;
     // Never over an entry: only an empty slot takes a paste.
-    if (i < 0 || !ShowName[size_t(i)]->text().isEmpty() || ClipIsEmpty(clip)) return;
+    if (i < 0 || !entryLabels[size_t(i)]->text().isEmpty() || ClipIsEmpty(clip)) return;
     ClearHover();
     PasteExtra(record_, i, clip);
-    SetShowName(i, FieldText(clip.Name), IsPaletteColor(clip.Color) ? clip.Color : kWhite);
+    setEntryLabel(i, FieldText(clip.Name), IsPaletteColor(clip.Color) ? clip.Color : kWhite);
 }
 
 } // namespace tw

@@ -34,23 +34,23 @@ EntryDialog::EntryDialog(ContactEditor& editor, QWidget* mainWindow, int index,
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(PxX(kWidth), PxY(kHeight));
 
-    ContactLabel = MakeBoldLabel(this, "ContactLabel", "Name", QRect(72, 72, 2532, 264));
-    Contact = MakeBox(this, "Contact", QRect(72, 324, 2604, 300), 40);
-    NumberLabel = MakeBoldLabel(this, "NumberLabel", "Phone Number", QRect(72, 720, 2532, 264));
-    Number = MakeBox(this, "Number", QRect(72, 972, 2604, 300), 25);
-    EmailLabel = MakeBoldLabel(this, "EmailLabel", "Email", QRect(72, 1368, 2532, 264));
-    Email = MakeBox(this, "Email", QRect(72, 1620, 2604, 300), 60);
-    ColorLabel =
+    nameLabel = MakeBoldLabel(this, "ContactLabel", "Name", QRect(72, 72, 2532, 264));
+    nameBox = MakeBox(this, "Contact", QRect(72, 324, 2604, 300), 40);
+    numberLabel = MakeBoldLabel(this, "NumberLabel", "Phone Number", QRect(72, 720, 2532, 264));
+    numberBox = MakeBox(this, "Number", QRect(72, 972, 2604, 300), 25);
+    emailLabel = MakeBoldLabel(this, "EmailLabel", "Email", QRect(72, 1368, 2532, 264));
+    emailBox = MakeBox(this, "Email", QRect(72, 1620, 2604, 300), 60);
+    colorLabel =
         MakeBoldLabel(this, "ColorLabel(0)", "Highlight Color", QRect(72, 2016, 2316, 264));
-    BuildColorButtons(this, kEditorColorLefts, 2340, ColorOption, ColorGroup);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAutoDefault(false);
-    OKBtn->setFocusPolicy(Qt::ClickFocus);
-    PlaceTwips(OKBtn, QRect(72, 3492, 2604, 552));
+    BuildColorButtons(this, kEditorColorLefts, 2340, ColorOption, colorButtons);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKBtn"));
+    okButton->setAutoDefault(false);
+    okButton->setFocusPolicy(Qt::ClickFocus);
+    PlaceTwips(okButton, QRect(72, 3492, 2604, 552));
 
-    WireContactBoxes(this, Contact, Number, Email, [this] { confirm(); });
-    connect(OKBtn, &QPushButton::clicked, this, &EntryDialog::confirm);
+    wireContactBoxes(this, nameBox, numberBox, emailBox, [this] { confirm(); });
+    connect(okButton, &QPushButton::clicked, this, &EntryDialog::confirm);
     for (int i = 0; i < 15; ++i)
         connect(ColorOption[size_t(i)], &QPushButton::clicked, this, [this, i] { colorChosen(i); });
     prepare();
@@ -71,30 +71,31 @@ void EntryDialog::prepare() {
 
     const QRect mainRect = main_ ? OuterTwips(main_) : QRect(0, 0, 0, 1 << 20);
     const QPoint at =
-        EntryDialogPlace(OuterTwips(&editor_), TwipsOf(editor_.ShowName[size_t(index_)]).top(),
+        EntryDialogPlace(OuterTwips(&editor_), TwipsOf(editor_.entryLabels[size_t(index_)]).top(),
                          QSize(kWidth, kHeight), mainRect);
     move(PxX(at.x()), PxY(at.y()));
 
-    Contact->setText(entry_.name);
-    Number->setText(entry_.number);
-    Email->setText(entry_.email);
+    nameBox->setText(entry_.name);
+    numberBox->setText(entry_.number);
+    emailBox->setText(entry_.email);
 }
 
 void EntryDialog::confirm() {
-    if (Contact->text().isEmpty()) Contact->setText(QStringLiteral("Untitled"));
-    EntryFields e{Contact->text(), Number->text(), Email->text(), entry_.color};
-    if (const int chosen = ColorGroup->checkedId(); chosen >= 0) e.color = Palette[size_t(chosen)];
+    if (nameBox->text().isEmpty()) nameBox->setText(QStringLiteral("Untitled"));
+    EntryFields e{nameBox->text(), numberBox->text(), emailBox->text(), entry_.color};
+    if (const int chosen = colorButtons->checkedId(); chosen >= 0)
+        e.color = Palette[size_t(chosen)];
     edited_ = e;
     accept();
 }
 
 void EntryDialog::colorChosen(int) {
-    if (!Contact->text().isEmpty() && Number->text().isEmpty())
-        Number->setFocus();
-    else if (!Contact->text().isEmpty() && Email->text().isEmpty())
-        Email->setFocus();
+    if (!nameBox->text().isEmpty() && numberBox->text().isEmpty())
+        numberBox->setFocus();
+    else if (!nameBox->text().isEmpty() && emailBox->text().isEmpty())
+        emailBox->setFocus();
     else
-        Contact->setFocus();
+        nameBox->setFocus();
 }
 
 } // namespace tw

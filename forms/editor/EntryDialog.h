@@ -43,16 +43,16 @@ class EntryDialog : public QDialog {
     void confirm();
     void colorChosen(int index);
 
-    QLabel* ContactLabel = nullptr;
-    QLineEdit* Contact = nullptr;
-    QLabel* NumberLabel = nullptr;
-    QLineEdit* Number = nullptr;
-    QLabel* EmailLabel = nullptr;
-    QLineEdit* Email = nullptr;
-    QLabel* ColorLabel = nullptr;
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameBox = nullptr;
+    QLabel* numberLabel = nullptr;
+    QLineEdit* numberBox = nullptr;
+    QLabel* emailLabel = nullptr;
+    QLineEdit* emailBox = nullptr;
+    QLabel* colorLabel = nullptr;
     std::array<QPushButton*, 15> ColorOption{};
-    QButtonGroup* ColorGroup = nullptr;
-    QPushButton* OKBtn = nullptr;
+    QButtonGroup* colorButtons = nullptr;
+    QPushButton* okButton = nullptr;
 
     // The outer size in twips, as the placement uses it.
     static constexpr int kWidth = 2796;

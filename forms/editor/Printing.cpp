@@ -32,7 +32,7 @@ void ContactEditor::connectPrint() {
 
 void ContactEditor::printNotes(int, double x, double) {
     focusSink->setFocus();
-    const QString notes = NotesBox()->toPlainText();
+    const QString notes = visibleNotesBox()->toPlainText();
     if (notes.isEmpty()) return;
     Printer* printer = services().printer;
     if (!printer) {

@@ -63,27 +63,28 @@ GlobalChangeDialog::GlobalChangeDialog(QWidget* parent) : QDialog(parent) {
     setFixedSize(PxX(kWidth), PxY(kHeight));
 
     const Side n = MakeSide(this, 108, " Change Phone Number ", "Number", "OldN", "NewN", "OKN");
-    NumberFrame = n.frame;
-    OldNLabel = n.oldLabel;
-    OldN = n.oldBox;
-    NewNLabel = n.newLabel;
-    NewN = n.newBox;
-    OKN = n.ok;
+    numberFrame = n.frame;
+    oldNumberLabel = n.oldLabel;
+    oldNumberBox = n.oldBox;
+    newNumberLabel = n.newLabel;
+    newNumberBox = n.newBox;
+    changeNumberButton = n.ok;
     const Side a = MakeSide(this, 3204, " Change Email Address", "Address", "OldA", "NewA", "OKE");
-    EmailFrame = a.frame;
-    OldALabel = a.oldLabel;
-    OldA = a.oldBox;
-    NewALabel = a.newLabel;
-    NewA = a.newBox;
-    OKE = a.ok;
+    emailFrame = a.frame;
+    oldEmailLabel = a.oldLabel;
+    oldEmailBox = a.oldBox;
+    newEmailLabel = a.newLabel;
+    newEmailBox = a.newBox;
+    changeEmailButton = a.ok;
     // The address change may also be started from the keyboard.
-    OKE->setFocusPolicy(Qt::StrongFocus);
-    connect(OKE, &QPushButton::clicked, this, &GlobalChangeDialog::changeEmail);
+    changeEmailButton->setFocusPolicy(Qt::StrongFocus);
+    connect(changeEmailButton, &QPushButton::clicked, this, &GlobalChangeDialog::changeEmail);
 
     focusSink = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
     for (QWidget* w :
-         {static_cast<QWidget*>(OldN), static_cast<QWidget*>(NewN), static_cast<QWidget*>(OldA),
-          static_cast<QWidget*>(NewA), static_cast<QWidget*>(OKN), static_cast<QWidget*>(OKE)})
+         {static_cast<QWidget*>(oldNumberBox), static_cast<QWidget*>(newNumberBox),
+          static_cast<QWidget*>(oldEmailBox), static_cast<QWidget*>(newEmailBox),
+          static_cast<QWidget*>(changeNumberButton), static_cast<QWidget*>(changeEmailButton)})
         w->installEventFilter(this);
     prepare();
 }
@@ -98,16 +99,16 @@ void GlobalChangeDialog::prepare() {
 void GlobalChangeDialog::changeNumber() {
     focusSink->setFocus();
     // Nothing to dial in the old number: refused as a refused key is.
-    if (NumberChangeRefused(OldN->text())) {
+    if (NumberChangeRefused(oldNumberBox->text())) {
         PlayAlertSound();
         return;
     }
-    report(ChangeNumberEverywhere(OldN->text(), NewN->text()));
+    report(ChangeNumberEverywhere(oldNumberBox->text(), newNumberBox->text()));
 }
 
 void GlobalChangeDialog::changeEmail() {
     focusSink->setFocus();
-    report(ChangeAddressEverywhere(OldA->text(), NewA->text()));
+    report(ChangeAddressEverywhere(oldEmailBox->text(), newEmailBox->text()));
 }
 
 void GlobalChangeDialog::report(int count) {
@@ -123,18 +124,19 @@ bool GlobalChangeDialog::eventFilter(QObject* o, QEvent* e) {
             QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
         break;
     case QEvent::MouseButtonRelease:
-        if (o == OKN && OKN->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint()))
+        if (o == changeNumberButton &&
+            changeNumberButton->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint()))
             QMetaObject::invokeMethod(this, &GlobalChangeDialog::changeNumber,
                                       Qt::QueuedConnection);
         break;
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (o == OKE && IsEnter(k->key())) {
-            OKE->click();
+        if (o == changeEmailButton && IsEnter(k->key())) {
+            changeEmailButton->click();
             return true;
         }
         // The number boxes take only what a number is written with.
-        if ((o == OldN || o == NewN) && !k->text().isEmpty() &&
+        if ((o == oldNumberBox || o == newNumberBox) && !k->text().isEmpty() &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const char16_t c = k->text().at(0).unicode();
             if (c >= 0x20 && c != 0x7F && !NumberKeyAllowed(c)) {
@@ -147,10 +149,10 @@ bool GlobalChangeDialog::eventFilter(QObject* o, QEvent* e) {
     case QEvent::KeyRelease: {
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool down = IsEnter(key) || key == Qt::Key_Down;
-        if (o == OldN && down) NewN->setFocus();
-        if (o == OldA && down) NewA->setFocus();
-        if (o == NewN && key == Qt::Key_Up) OldN->setFocus();
-        if (o == NewA && key == Qt::Key_Up) OldA->setFocus();
+        if (o == oldNumberBox && down) newNumberBox->setFocus();
+        if (o == oldEmailBox && down) newEmailBox->setFocus();
+        if (o == newNumberBox && key == Qt::Key_Up) oldNumberBox->setFocus();
+        if (o == newEmailBox && key == Qt::Key_Up) oldEmailBox->setFocus();
         break;
     }
     default:

@@ -22,18 +22,18 @@ class GlobalChangeDialog : public QDialog {
     // The address change: its OK button clicked, by mouse or keyboard.
     void changeEmail();
 
-    QGroupBox* NumberFrame = nullptr;
-    QGroupBox* EmailFrame = nullptr;
-    QLabel* OldNLabel = nullptr;
-    QLineEdit* OldN = nullptr;
-    QLabel* NewNLabel = nullptr;
-    QLineEdit* NewN = nullptr;
-    QPushButton* OKN = nullptr;
-    QLabel* OldALabel = nullptr;
-    QLineEdit* OldA = nullptr;
-    QLabel* NewALabel = nullptr;
-    QLineEdit* NewA = nullptr;
-    QPushButton* OKE = nullptr;
+    QGroupBox* numberFrame = nullptr;
+    QGroupBox* emailFrame = nullptr;
+    QLabel* oldNumberLabel = nullptr;
+    QLineEdit* oldNumberBox = nullptr;
+    QLabel* newNumberLabel = nullptr;
+    QLineEdit* newNumberBox = nullptr;
+    QPushButton* changeNumberButton = nullptr;
+    QLabel* oldEmailLabel = nullptr;
+    QLineEdit* oldEmailBox = nullptr;
+    QLabel* newEmailLabel = nullptr;
+    QLineEdit* newEmailBox = nullptr;
+    QPushButton* changeEmailButton = nullptr;
     QWidget* focusSink = nullptr;
 
   protected:

@@ -23,24 +23,24 @@ GroupNameDialog::GroupNameDialog(const GroupNameRecord& name, QWidget* parent)
     notesBox = MakeBox(this, "notesBox", QRect(180, 72, 2316, 336), 60);
     notesBox->installEventFilter(this);
 
-    BoldCheck = new QCheckBox(QStringLiteral(" Bold"), this);
-    BoldCheck->setObjectName(QStringLiteral("BoldCheck"));
-    PlaceTwips(BoldCheck, QRect(180, 504, 984, 372));
-    ItalicCheck = new QCheckBox(QStringLiteral("Italic"), this);
-    ItalicCheck->setObjectName(QStringLiteral("ItalicCheck"));
-    PlaceTwips(ItalicCheck, QRect(1404, 504, 984, 372));
+    boldCheck = new QCheckBox(QStringLiteral(" Bold"), this);
+    boldCheck->setObjectName(QStringLiteral("BoldCheck"));
+    PlaceTwips(boldCheck, QRect(180, 504, 984, 372));
+    italicCheck = new QCheckBox(QStringLiteral("Italic"), this);
+    italicCheck->setObjectName(QStringLiteral("ItalicCheck"));
+    PlaceTwips(italicCheck, QRect(1404, 504, 984, 372));
 
     Label1 = new QLabel(QStringLiteral("Background Color"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     PlaceTwips(Label1, QRect(180, 972, 2316, 264));
 
-    BuildColorButtons(this, {180, 648, 1116, 1584, 2052}, 1296, ColorOption, ColorGroup);
+    BuildColorButtons(this, {180, 648, 1116, 1584, 2052}, 1296, ColorOption, colorButtons);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAutoDefault(false);
-    PlaceTwips(OKBtn, QRect(180, 2412, 2325, 408));
-    connect(OKBtn, &QPushButton::clicked, this, &GroupNameDialog::confirm);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKBtn"));
+    okButton->setAutoDefault(false);
+    PlaceTwips(okButton, QRect(180, 2412, 2325, 408));
+    connect(okButton, &QPushButton::clicked, this, &GroupNameDialog::confirm);
 
     focusSink = MakeHoldfocus(this, QRect(-500, 3300, 192, 84));
 
@@ -55,8 +55,8 @@ void GroupNameDialog::prepare() {
     setWindowIcon(AppIcon());
     setWindowTitle(QString());
     const GroupNameRecord& b = name_;
-    BoldCheck->setChecked(b.Bold != 0);
-    ItalicCheck->setChecked(b.Italic != 0);
+    boldCheck->setChecked(b.Bold != 0);
+    italicCheck->setChecked(b.Italic != 0);
     const int preset = PaletteIndex(b.Color);
     if (preset >= 0) ColorOption[size_t(preset)]->setChecked(true);
     notesBox->setText(FieldText(b.Name));
@@ -64,9 +64,9 @@ void GroupNameDialog::prepare() {
 
 void GroupNameDialog::confirm() {
     GroupNameRecord& b = name_;
-    b.Bold = BoldCheck->isChecked() ? 1 : 0;
-    b.Italic = ItalicCheck->isChecked() ? 1 : 0;
-    const int selected = ColorGroup->checkedId();
+    b.Bold = boldCheck->isChecked() ? 1 : 0;
+    b.Italic = italicCheck->isChecked() ? 1 : 0;
+    const int selected = colorButtons->checkedId();
     if (selected >= 0) b.Color = Palette[size_t(selected)];
     b.Name = MakeField(notesBox->text());
     accept();
@@ -83,8 +83,8 @@ bool GroupNameDialog::eventFilter(QObject* o, QEvent* e) {
     if (o == notesBox && e->type() == QEvent::FocusIn) {
         QTimer::singleShot(0, notesBox, [t = notesBox] { t->selectAll(); });
     } else if (e->type() == QEvent::MouseButtonRelease &&
-               (o == BoldCheck || o == ItalicCheck ||
-                ColorGroup->id(qobject_cast<QPushButton*>(o)) >= 0)) {
+               (o == boldCheck || o == italicCheck ||
+                colorButtons->id(qobject_cast<QPushButton*>(o)) >= 0)) {
         QTimer::singleShot(0, focusSink, [h = focusSink] { h->setFocus(); });
     }
     return QDialog::eventFilter(o, e);

@@ -30,12 +30,12 @@ class GroupNameDialog : public QDialog {
     void confirm();
 
     QLineEdit* notesBox = nullptr;
-    QCheckBox* BoldCheck = nullptr;
-    QCheckBox* ItalicCheck = nullptr;
+    QCheckBox* boldCheck = nullptr;
+    QCheckBox* italicCheck = nullptr;
     QLabel* Label1 = nullptr;
     std::array<QPushButton*, 15> ColorOption{};
-    QButtonGroup* ColorGroup = nullptr;
-    QPushButton* OKBtn = nullptr;
+    QButtonGroup* colorButtons = nullptr;
+    QPushButton* okButton = nullptr;
     QWidget* focusSink = nullptr;
 
   protected:

@@ -29,7 +29,7 @@ const int kItemLeft[] = {492, 3408, 6372, 9348};
 
 } // namespace
 
-QPixmap PointerPicture(int digit, const QSize& size) {
+QPixmap pointerPicture(int digit, const QSize& size) {
     QPixmap pm(size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -61,11 +61,11 @@ QPixmap PointerPicture(int digit, const QSize& size) {
     return pm;
 }
 
-QRect GroupPicker::ItemTwips(int g) {
+QRect GroupPicker::groupLabelTwips(int g) {
     return QRect(kItemLeft[g / 25], 60 + 300 * (g % 25), 2448, 288);
 }
 
-QRect GroupPicker::HotkeyTwips(int g) {
+QRect GroupPicker::hotkeyTwips(int g) {
     return QRect(kHotkeyLeft[g / 25], 60 + 300 * (g % 25), kHotkeyWidth[g / 25], 288);
 }
 
@@ -85,7 +85,7 @@ GroupPicker::GroupPicker(int column, int group, QWidget* parent)
         h->setAlignment(Qt::AlignCenter);
         h->setFont(hotkeyFont);
         SetColors(h, kWhite, kBlack);
-        PlaceTwips(h, HotkeyTwips(g));
+        PlaceTwips(h, hotkeyTwips(g));
         h->installEventFilter(this);
         h->setMouseTracking(true);
         hotkeys_[size_t(g)] = h;
@@ -95,7 +95,7 @@ GroupPicker::GroupPicker(int column, int group, QWidget* parent)
         i->setFrameStyle(QFrame::Box | QFrame::Plain);
         i->setTextFormat(Qt::PlainText);
         SetColors(i, kWhite, kBlack);
-        PlaceTwips(i, ItemTwips(g));
+        PlaceTwips(i, groupLabelTwips(g));
         i->installEventFilter(this);
         i->setMouseTracking(true);
         items_[size_t(g)] = i;
@@ -104,21 +104,21 @@ GroupPicker::GroupPicker(int column, int group, QWidget* parent)
         auto* p = new QLabel(this);
         p->setObjectName(QStringLiteral("Pointer(%1)").arg(k));
         PlaceTwips(p, QRect(0, 0, kPointerW, kPointerH));
-        p->setPixmap(PointerPicture(k + 1, p->size()));
+        p->setPixmap(pointerPicture(k + 1, p->size()));
         p->setAttribute(Qt::WA_TransparentForMouseEvents);
         pointers_[size_t(k)] = p;
     }
-    Helplabel = new QLabel(this);
-    Helplabel->setObjectName(QStringLiteral("Helplabel"));
-    Helplabel->setFrameStyle(QFrame::Box | QFrame::Plain);
-    SetColors(Helplabel, kHelpBack, kBlack);
-    PlaceTwips(Helplabel, QRect(72, 7704, 8724, 264));
+    helpLabel = new QLabel(this);
+    helpLabel->setObjectName(QStringLiteral("Helplabel"));
+    helpLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    SetColors(helpLabel, kHelpBack, kBlack);
+    PlaceTwips(helpLabel, QRect(72, 7704, 8724, 264));
 
-    CancelBtn = new QPushButton(QStringLiteral("Close"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    PlaceTwips(CancelBtn, QRect(8928, 7620, 2892, 408));
-    connect(CancelBtn, &QPushButton::clicked, this, &GroupPicker::cancel);
+    cancelButton = new QPushButton(QStringLiteral("Close"), this);
+    cancelButton->setObjectName(QStringLiteral("CancelBtn"));
+    cancelButton->setAutoDefault(false);
+    PlaceTwips(cancelButton, QRect(8928, 7620, 2892, 408));
+    connect(cancelButton, &QPushButton::clicked, this, &GroupPicker::cancel);
 
     drag_ = new ManualDrag(this);
     drag_->dropped = [this](QWidget* target, QWidget*) {
@@ -132,7 +132,7 @@ GroupPicker::~GroupPicker() = default;
 
 void GroupPicker::prepare() {
     AppState& a = app();
-    HoverItem = -1;
+    hoveredItem = -1;
     setWindowIcon(AppIcon());
     setWindowTitle(a.AppTitle + QStringLiteral(" - Choose group for column %1").arg(column_));
     if (QWidget* main = parentWidget()) move(main->pos());
@@ -159,11 +159,11 @@ void GroupPicker::prepare() {
 
     const SettingsRecord& s = a.Settings;
     if (group_ == s.Column1Group)
-        OtherGroups = {s.Column2Group, s.Column3Group};
+        otherGroups = {s.Column2Group, s.Column3Group};
     else if (group_ == s.Column2Group)
-        OtherGroups = {s.Column1Group, s.Column3Group};
+        otherGroups = {s.Column1Group, s.Column3Group};
     else if (group_ == s.Column3Group)
-        OtherGroups = {s.Column1Group, s.Column2Group};
+        otherGroups = {s.Column1Group, s.Column2Group};
     chosen_.reset();
 }
 
@@ -173,7 +173,7 @@ void GroupPicker::setItemColors(int g, int32_t back, int32_t fore) {
 }
 
 void GroupPicker::placePointer(int column, int group) {
-    const QRect item = ItemTwips(group);
+    const QRect item = groupLabelTwips(group);
     PlaceTwips(pointers_[size_t(column - 1)], QRect(item.left() + item.width() - kPointerW,
                                                     item.top() - 60, kPointerW, kPointerH));
     pointers_[size_t(column - 1)]->raise();
@@ -194,7 +194,7 @@ void GroupPicker::groupMouseMoved(int index, int held, double x, double y) {
         drag_->start(item, item->mapTo(this, QPoint(PxX(x), PxY(y))));
         return;
     }
-    if (index == HoverItem) return;
+    if (index == hoveredItem) return;
     QString help;
     if (items_[size_t(index)]->text().isEmpty())
         help = QStringLiteral("Click to select");
@@ -202,13 +202,13 @@ void GroupPicker::groupMouseMoved(int index, int held, double x, double y) {
         help = QStringLiteral("Already displayed in another column. - Drag to move.");
     else
         help = QStringLiteral("Click to select - Drag to move");
-    Helplabel->setText(help);
-    if (HoverItem >= 0) setItemColors(HoverItem, HoverColor, kBlack);
-    HoverItem = index;
-    HoverColor = itemBack_[size_t(index)];
+    helpLabel->setText(help);
+    if (hoveredItem >= 0) setItemColors(hoveredItem, hoverColor, kBlack);
+    hoveredItem = index;
+    hoverColor = itemBack_[size_t(index)];
     if (!isOther(index)) {
         SetColors(items_[size_t(index)], kSysHighlight, kSysHighlightText);
-        itemBack_[size_t(index)] = HoverColor; // the stored look stays the group's colour
+        itemBack_[size_t(index)] = hoverColor; // the stored look stays the group's colour
     }
 }
 
@@ -233,14 +233,14 @@ void GroupPicker::dropOnGroup(int target) {
 
     QLabel* from = items_[size_t(source)];
     QLabel* to = items_[size_t(target)];
-    const int32_t color = HoverItem == source ? HoverColor : itemBack_[size_t(source)];
+    const int32_t color = hoveredItem == source ? hoverColor : itemBack_[size_t(source)];
     to->setText(from->text());
     setItemColors(target, color, kBlack);
     QFont f = to->font();
     f.setBold(from->font().bold());
     f.setItalic(from->font().italic());
     to->setFont(f);
-    HoverItem = -1;
+    hoveredItem = -1;
     from->setText(QString());
     setItemColors(source, kWhite, kBlack);
     QFont plain = from->font();
@@ -252,7 +252,7 @@ void GroupPicker::dropOnGroup(int target) {
         if (a.Settings.columnGroup(k) != source) continue;
         a.Settings.columnGroup(k) = int16_t(target);
         placePointer(k, target);
-        for (int& other : OtherGroups)
+        for (int& other : otherGroups)
             if (other == source) other = target;
     }
     SaveSettingsOrExit();
@@ -264,8 +264,8 @@ std::optional<int> ChooseGroup(QWidget* mainWindow, int column, int group) {
     return picker.chosenGroup();
 }
 
-void GroupPicker::hotkey_MouseMove() {
-    Helplabel->setText(QString());
+void GroupPicker::clearHelp() {
+    helpLabel->setText(QString());
 }
 
 void GroupPicker::cancel() {
@@ -280,7 +280,7 @@ bool GroupPicker::eventFilter(QObject* o, QEvent* e) {
     };
     const int item = index(items_);
     if (item < 0) {
-        if (index(hotkeys_) >= 0 && e->type() == QEvent::MouseMove) hotkey_MouseMove();
+        if (index(hotkeys_) >= 0 && e->type() == QEvent::MouseMove) clearHelp();
         return QDialog::eventFilter(o, e);
     }
     const std::optional<MouseArgs> m = MouseArgsOf(e);

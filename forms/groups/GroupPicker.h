@@ -33,22 +33,22 @@ class GroupPicker : public QDialog {
     void groupClicked(int index);
     // The item `SourceSlot` of the drag dropped onto item `target`.
     void dropOnGroup(int target);
-    void hotkey_MouseMove();
+    void clearHelp();
     void cancel();
 
-    QLabel* Item(int g) const { return items_[size_t(g)]; }
+    QLabel* groupLabel(int g) const { return items_[size_t(g)]; }
     QLabel* hotkey(int g) const { return hotkeys_[size_t(g)]; }
-    QLabel* Pointer(int k) const { return pointers_[size_t(k)]; }
-    QLabel* Helplabel = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QLabel* pointerLabel(int k) const { return pointers_[size_t(k)]; }
+    QLabel* helpLabel = nullptr;
+    QPushButton* cancelButton = nullptr;
 
-    int HoverItem = -1;
-    int32_t HoverColor = 0x00FFFFFF;
-    std::array<int, 2> OtherGroups{{-1, -1}};
+    int hoveredItem = -1;
+    int32_t hoverColor = 0x00FFFFFF;
+    std::array<int, 2> otherGroups{{-1, -1}};
 
     // The twips rectangle of item g in the grid.
-    static QRect ItemTwips(int g);
-    static QRect HotkeyTwips(int g);
+    static QRect groupLabelTwips(int g);
+    static QRect hotkeyTwips(int g);
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -56,7 +56,7 @@ class GroupPicker : public QDialog {
   private:
     void setItemColors(int g, int32_t back, int32_t fore);
     void placePointer(int column, int group);
-    bool isOther(int g) const { return g == OtherGroups[0] || g == OtherGroups[1]; }
+    bool isOther(int g) const { return g == otherGroups[0] || g == otherGroups[1]; }
 
     std::array<QLabel*, 100> items_{};
     std::array<QLabel*, 100> hotkeys_{};
@@ -75,6 +75,6 @@ class GroupPicker : public QDialog {
 std::optional<int> ChooseGroup(QWidget* mainWindow, int column, int group);
 
 // The picture of a hand pointing left beside the digit 1, 2 or 3.
-QPixmap PointerPicture(int digit, const QSize& size);
+QPixmap pointerPicture(int digit, const QSize& size);
 
 } // namespace tw

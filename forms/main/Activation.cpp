@@ -151,15 +151,15 @@ void Activation::activationTick() {
 
     if (!window_.isMinimizedToTray()) {
         if (f == clickForeground_ && lastForeground_ == self) {
-            window_.Minimize();
+            window_.minimizeToTray();
             return;
         }
         if (IsProgramWindow(f)) {
-            if (f == self) window_.Minimize();
+            if (f == self) window_.minimizeToTray();
             return;
         }
     } else {
-        window_.Restore();
+        window_.restoreFromTray();
     }
 
     win->setTopmost(&window_, true);
@@ -200,7 +200,7 @@ void Activation::closeFromTray() {
 }
 
 void Activation::ShowRequested() {
-    window_.Restore();
+    window_.restoreFromTray();
     if (services().windows) services().windows->setForeground(&window_);
 }
 
@@ -237,7 +237,7 @@ void Activation::edgeButtonWatchTick() {
 }
 
 void Activation::edgeButtonClicked() {
-    window_.Restore();
+    window_.restoreFromTray();
     unloadEdgeForm();
 }
 

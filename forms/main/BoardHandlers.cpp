@@ -36,11 +36,12 @@ void MainWindow::connectBoard() {
 
     auto controls = std::make_shared<std::map<QObject*, Control>>();
     for (int c = 1; c <= kColumns; ++c) {
-        (*controls)[PalHead(c)] = {Control::Head, c, 0, {}};
-        for (int i = 0; i < kSlotsPerGroup; ++i) (*controls)[Pal(c, i)] = {Control::Slot, c, i, {}};
+        (*controls)[columnHead(c)] = {Control::Head, c, 0, {}};
+        for (int i = 0; i < kSlotsPerGroup; ++i)
+            (*controls)[slotLabel(c, i)] = {Control::Slot, c, i, {}};
     }
-    (*controls)[DialButton] = {Control::DialBtn, 0, 0, {}};
-    (*controls)[EmailButton] = {Control::EmailBtn, 0, 0, {}};
+    (*controls)[dialButton] = {Control::DialBtn, 0, 0, {}};
+    (*controls)[emailButton] = {Control::EmailBtn, 0, 0, {}};
     const std::pair<QWidget*, const char*> helpKeys[] = {
         {detailsPane, "cc"},
         {detailsName, "cc"},
@@ -48,13 +49,13 @@ void MainWindow::connectBoard() {
         {detailsEmail, "cc"},
         {detailsNotes, "cc"},
         {helpPanel, "h"},
-        {HelpLabel[0], "h"},
-        {HelpLabel[1], "h"},
+        {helpLabels[0], "h"},
+        {helpLabels[1], "h"},
         {globalChangeButton, "g"},
         {controlsPanel->findChild<QWidget*>(QStringLiteral("findButton")), "f"},
         {optionsButton, "o"},
         {upgradesButton, "u"},
-        {Trash, "tr"},
+        {trash, "tr"},
         {trashLabel, "tr"},
     };
     for (const auto& [w, key] : helpKeys)
@@ -123,7 +124,7 @@ void MainWindow::slotMouseMoved(int column, int index, int button, double x, dou
         b.DragState.Source = int16_t(column);
         b.DragState.SourceSlot = int16_t(index);
         findPanel_->hideFindPanel();
-        startDrag(Pal(column, index));
+        startDrag(slotLabel(column, index));
         return;
     }
     showQuickHelp(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
@@ -131,21 +132,21 @@ void MainWindow::slotMouseMoved(int column, int index, int button, double x, dou
 }
 
 void MainWindow::placeFloatingButtons(int column, int index) {
-    const QRect frame = TwipsOf(PalFrame(column));
-    const QRect slot = TwipsOf(Pal(column, index));
+    const QRect frame = TwipsOf(columnFrame(column));
+    const QRect slot = TwipsOf(slotLabel(column, index));
     const int top = frame.top() + slot.top() + 30;
     const int right = frame.left() + slot.left() + slot.width();
-    const int width = TwipsOf(EmailButton).width();
+    const int width = TwipsOf(emailButton).width();
     const Board& b = board();
     if (b.EmailButtonVisible) {
-        PlaceTwips(EmailButton, QRect(right - width, top, width, TwipsOf(EmailButton).height()));
-        EmailButton->raise();
+        PlaceTwips(emailButton, QRect(right - width, top, width, TwipsOf(emailButton).height()));
+        emailButton->raise();
     }
     if (b.DialButtonVisible) {
         const int left = right - width - (b.EmailButtonVisible ? width : 0);
-        PlaceTwips(DialButton,
-                   QRect(left, top, TwipsOf(DialButton).width(), TwipsOf(DialButton).height()));
-        DialButton->raise();
+        PlaceTwips(dialButton,
+                   QRect(left, top, TwipsOf(dialButton).width(), TwipsOf(dialButton).height()));
+        dialButton->raise();
     }
 }
 
@@ -159,10 +160,10 @@ void MainWindow::slotReleased(int column, int index, int button, double, double)
         if (services().dialogs->popupMenu({QStringLiteral("Copy")}) == 0) copyContact();
         return;
     }
-    OpenEditor(column, index);
+    openEditor(column, index);
 }
 
-void MainWindow::OpenEditor(int column, int index) {
+void MainWindow::openEditor(int column, int index) {
     AppState& a = app();
     const int group = a.Settings.columnGroup(column);
     if (NotesTooLargeToEdit(group, index)) {
@@ -175,7 +176,7 @@ void MainWindow::OpenEditor(int column, int index) {
     hide();
     {
         ContactEditor editor(column, index, this);
-        unloadEditor = [&editor] { return editor.Unload(); };
+        unloadEditor = [&editor] { return editor.closeEditor(); };
         services().dialogs->runModal(editor);
         unloadEditor = nullptr;
     }
@@ -201,7 +202,7 @@ void MainWindow::headMouseMoved(int column, int button, double x, double y) {
         b.DragState.Source = int16_t(10 + column);
         b.DragState.Button = int16_t(button);
         findPanel_->hideFindPanel();
-        startDrag(PalHead(column));
+        startDrag(columnHead(column));
         return;
     }
     showQuickHelp(QStringLiteral("1h"));
@@ -247,7 +248,7 @@ void MainWindow::dragPointedContact(int button) {
     b.DragState.Button = int16_t(button);
     b.DragState.Source = p.Kind;
     b.DragState.SourceSlot = p.Index;
-    startDrag(Pal(p.Kind, p.Index));
+    startDrag(slotLabel(p.Kind, p.Index));
 }
 
 void MainWindow::showMatch(int column, int slot) {
@@ -255,9 +256,9 @@ void MainWindow::showMatch(int column, int slot) {
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     const QPointF originTwips(origin.x() * screen.twipsPerPixelX(),
                               origin.y() * screen.twipsPerPixelY());
-    const QPoint at =
-        SearchPointerPixels(originTwips, TwipsOf(PalFrame(column)), TwipsOf(Pal(column, slot)),
-                            screen.twipsPerPixelX(), screen.twipsPerPixelY());
+    const QPoint at = SearchPointerPixels(originTwips, TwipsOf(columnFrame(column)),
+                                          TwipsOf(slotLabel(column, slot)), screen.twipsPerPixelX(),
+                                          screen.twipsPerPixelY());
     if (services().pointer) services().pointer->setPos(at);
     // The hover display, as the pointer's arrival would show it: also when
     // the pointer was already there, or the pane last showed this slot of
@@ -272,17 +273,17 @@ void MainWindow::startDrag(QWidget* label) {
 
 void MainWindow::dropOn(QWidget* target) {
     if (!target) return;
-    if (target == Trash || target == trashLabel) {
+    if (target == trash || target == trashLabel) {
         dropOnTrash();
         return;
     }
     for (int c = 1; c <= kColumns; ++c) {
-        if (target == PalHead(c)) {
+        if (target == columnHead(c)) {
             dropOnHead(c);
             return;
         }
         for (int i = 0; i < kSlotsPerGroup; ++i) {
-            if (target == Pal(c, i)) {
+            if (target == slotLabel(c, i)) {
                 dropOnSlot(c, i);
                 return;
             }
@@ -291,9 +292,9 @@ void MainWindow::dropOn(QWidget* target) {
 }
 
 void MainWindow::showQuickHelp(const QString& key) {
-    if (auto text = HelpState.take(key, &MainHelpText)) {
-        HelpLabel[0]->setText(text->title);
-        HelpLabel[1]->setText(text->body);
+    if (auto text = quickHelp.take(key, &MainHelpText)) {
+        helpLabels[0]->setText(text->title);
+        helpLabels[1]->setText(text->body);
     }
 }
 

@@ -17,8 +17,8 @@ namespace tw {
 void MainWindow::connectDialAndCopy() {
     // A press that became a drag ends in the drop: the release never reaches
     // the button, so a dragged button neither dials nor mails.
-    OnMouseUp(DialButton, [this](int) { dialButtonReleased(); });
-    OnMouseUp(EmailButton, [this](int) { emailButtonReleased(); });
+    OnMouseUp(dialButton, [this](int) { dialButtonReleased(); });
+    OnMouseUp(emailButton, [this](int) { emailButtonReleased(); });
 }
 
 void MainWindow::dialButtonReleased() {
@@ -29,16 +29,16 @@ void MainWindow::dialButtonReleased() {
         DialNumber(number); // refused, with the alert sound
         return;
     }
-    DialButton->setCursor(Qt::WaitCursor);
+    dialButton->setCursor(Qt::WaitCursor);
     DialNumber(number, shown);
-    DialButton->unsetCursor();
-    if (app().Settings.AutoMinimize == 1) Minimize();
+    dialButton->unsetCursor();
+    if (app().Settings.AutoMinimize == 1) minimizeToTray();
 }
 
 void MainWindow::emailButtonReleased() {
     focusSink->setFocus();
     LaunchMail(detailsEmail->text());
-    if (TakeFocusBack(focusSink) && app().Settings.AutoMinimize == 1) Minimize();
+    if (TakeFocusBack(focusSink) && app().Settings.AutoMinimize == 1) minimizeToTray();
 }
 
 void MainWindow::copyContact() {

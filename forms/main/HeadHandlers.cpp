@@ -30,7 +30,7 @@ void MainWindow::headReleased(int column, int button) {
 
     if (button == 1) {
         GroupNameDialog form(buffer, this);
-        form.move(pos() + QPoint(PalFrame(column)->x(), 0));
+        form.move(pos() + QPoint(columnFrame(column)->x(), 0));
         services().dialogs->runModal(form);
         buffer = form.nameRecord();
         head.caption = TrimSpaces(FieldText(buffer.Name));

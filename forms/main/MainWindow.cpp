@@ -101,7 +101,7 @@ void MainWindow::build() {
     const HelpPanel help = MakeHelpPanel(controlsPanel, "helpPanel", QRect(72, 108, 3504, 2712),
                                          QRect(108, 36, 3216, 228), QRect(108, 504, 3216, 4116));
     helpPanel = help.frame;
-    HelpLabel = help.labels;
+    helpLabels = help.labels;
 
     minimizeButton =
         MakeButton(controlsPanel, "minimizeButton", "Minimize", QRect(72, 108, 3504, 2712));
@@ -124,17 +124,17 @@ void MainWindow::build() {
     upgradesButton =
         MakeButton(controlsPanel, "upgradesButton", "Upgrades", QRect(1260, 5940, 1164, 372));
 
-    Trash = MakeFrame(controlsPanel, "Trash", QRect(72, 6408, 3504, 1560));
-    Trash->setFrameStyle(QFrame::Box | QFrame::Plain);
-    trashLabel = MakeLabel(Trash, "trashLabel(0)", "", QRect(108, 504, 3252, 228));
+    trash = MakeFrame(controlsPanel, "Trash", QRect(72, 6408, 3504, 1560));
+    trash->setFrameStyle(QFrame::Box | QFrame::Plain);
+    trashLabel = MakeLabel(trash, "trashLabel(0)", "", QRect(108, 504, 3252, 228));
     trashLabel->setText(QStringLiteral("Trash"));
     trashLabel->setAlignment(Qt::AlignCenter);
     trashLabel->setFont(BoldSansSerif());
 
-    DialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));
-    EmailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, 612, 240));
-    DialButton->hide();
-    EmailButton->hide();
+    dialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));
+    emailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, 612, 240));
+    dialButton->hide();
+    emailButton->hide();
 
     focusSink = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
 
@@ -149,7 +149,7 @@ void MainWindow::prepare() {
     (void)winId();
 }
 
-void MainWindow::AdjustForSmallFonts() {
+void MainWindow::adjustForSmallFonts() {
     for (QWidget* w : {static_cast<QWidget*>(detailsName), static_cast<QWidget*>(detailsNumber),
                        static_cast<QWidget*>(detailsEmail)})
         Grow(w, 15);
@@ -157,8 +157,8 @@ void MainWindow::AdjustForSmallFonts() {
                        static_cast<QWidget*>(frames_[2]), static_cast<QWidget*>(controlsPanel)})
         Grow(w, 20);
     Grow(detailsNotes, -20);
-    DialButton->setFont(SmallFonts());
-    EmailButton->setFont(SmallFonts());
+    dialButton->setFont(SmallFonts());
+    emailButton->setFont(SmallFonts());
     int offset = 0;
     for (int i = 0; i < kSlotsPerGroup; ++i) {
         if (i == 2 || i == 7 || i == 12 || i == 17 || i == 22 || i == 27) offset += 15;
@@ -170,7 +170,7 @@ void MainWindow::AdjustForSmallFonts() {
     }
 }
 
-void MainWindow::ShowHelpPanel(bool on) {
+void MainWindow::showHelpPanel(bool on) {
     helpPanel->setVisible(on);
     minimizeButton->setVisible(!on);
 }
@@ -182,14 +182,14 @@ QSize MainWindow::outerSizeTwips() const {
 
 void MainWindow::slotChanged(int column, int index) {
     const SlotLabel& s = board().slot(column, index);
-    QLabel* l = Pal(column, index);
+    QLabel* l = slotLabel(column, index);
     l->setText(s.caption);
     SetColors(l, s.backColor, s.foreColor);
 }
 
 void MainWindow::headChanged(int column) {
     const HeadLabel& h = board().head(column);
-    QLabel* l = PalHead(column);
+    QLabel* l = columnHead(column);
     QFont f = l->font();
     f.setBold(h.bold);
     f.setItalic(h.italic);
@@ -206,18 +206,18 @@ void MainWindow::detailsChanged() {
     detailsNumber->setText(b.detailsNumber);
     detailsEmail->setText(b.detailsEmail);
     detailsNotes->setText(b.detailsNotes);
-    DialButton->setVisible(b.DialButtonVisible);
-    EmailButton->setVisible(b.EmailButtonVisible);
+    dialButton->setVisible(b.DialButtonVisible);
+    emailButton->setVisible(b.EmailButtonVisible);
 }
 
 // Minimising, closing and the window's own keys.
 
-void MainWindow::Minimize() {
+void MainWindow::minimizeToTray() {
     minimized_ = true;
     followWindowState();
 }
 
-void MainWindow::Restore() {
+void MainWindow::restoreFromTray() {
     minimized_ = false;
     followWindowState();
 }
@@ -236,12 +236,12 @@ void MainWindow::followWindowState() {
 
 void MainWindow::minimizeClicked() {
     focusSink->setFocus();
-    Minimize();
+    minimizeToTray();
 }
 
 bool MainWindow::keyReleased(int keyCode) {
     if (findPanel_->FindKeys(keyCode)) return true;
-    if (keyCode == 112) ShowHelpPanel(true);
+    if (keyCode == 112) showHelpPanel(true);
     return false;
 }
 
@@ -249,7 +249,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     if (!systemClosing_) {
         // The user's close box only minimises.
         e->ignore();
-        Minimize();
+        minimizeToTray();
         return;
     }
     e->accept();
@@ -265,7 +265,7 @@ void MainWindow::changeEvent(QEvent* e) {
             this,
             [this] {
                 setWindowState(windowState() & ~Qt::WindowMinimized);
-                Minimize();
+                minimizeToTray();
             },
             Qt::QueuedConnection);
     }

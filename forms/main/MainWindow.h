@@ -32,9 +32,9 @@ class MainWindow : public QWidget, public BoardView {
     // Load handler: the window's icon and its first caption.
     void prepare();
     // The layout for screens of 15 twips a pixel (96 dots per inch).
-    void AdjustForSmallFonts();
+    void adjustForSmallFonts();
     // Shows the quick-help panel, or the Minimize button in its place.
-    void ShowHelpPanel(bool on);
+    void showHelpPanel(bool on);
 
     // Window state as the program sees it: minimised means hidden, with only
     // the tray icon left; restoring shows the window again.
@@ -43,8 +43,8 @@ class MainWindow : public QWidget, public BoardView {
     // While the first start sets the window up, until it first shows,
     // Minimize and Restore leave the window as it is.
     void setFirstStartPending(bool pending) { firstStartPending_ = pending; }
-    void Minimize();
-    void Restore();
+    void minimizeToTray();
+    void restoreFromTray();
     void followWindowState();
 
     void minimizeClicked();
@@ -92,7 +92,7 @@ class MainWindow : public QWidget, public BoardView {
     void connectPanelButtons();
 
     // Opens the contact editor for slot index of column, filled from its files.
-    void OpenEditor(int column, int index);
+    void openEditor(int column, int index);
 
     // "Number/Address Changes": the global change dialog, modal over the board.
     void openGlobalChange();
@@ -103,19 +103,21 @@ class MainWindow : public QWidget, public BoardView {
 
     // Follows what another copy of the program writes to the shown files.
     FolderWatch& folderWatch() const { return *folderWatch_; }
-    QuickHelpState HelpState;
+    QuickHelpState quickHelp;
     ManualDrag* drag() const { return drag_; }
 
     // Outer size in twips, caption and border included when known.
     QSize outerSizeTwips() const;
 
     // Controls, by their names.
-    QFrame* PalFrame(int column) const { return frames_[size_t(column - 1)]; }
-    QLabel* PalHead(int column) const { return heads_[size_t(column - 1)]; }
-    QLabel* Pal(int column, int index) const { return slots_[size_t(column - 1)][size_t(index)]; }
+    QFrame* columnFrame(int column) const { return frames_[size_t(column - 1)]; }
+    QLabel* columnHead(int column) const { return heads_[size_t(column - 1)]; }
+    QLabel* slotLabel(int column, int index) const {
+        return slots_[size_t(column - 1)][size_t(index)];
+    }
     QFrame* controlsPanel = nullptr;
     QFrame* helpPanel = nullptr;
-    std::array<QLabel*, 2> HelpLabel{};
+    std::array<QLabel*, 2> helpLabels{};
     QPushButton* minimizeButton = nullptr;
     QFrame* detailsPane = nullptr;
     QLabel* detailsName = nullptr;
@@ -125,10 +127,10 @@ class MainWindow : public QWidget, public BoardView {
     QPushButton* globalChangeButton = nullptr;
     QPushButton* optionsButton = nullptr;
     QPushButton* upgradesButton = nullptr;
-    QFrame* Trash = nullptr;
+    QFrame* trash = nullptr;
     QLabel* trashLabel = nullptr;
-    QPushButton* DialButton = nullptr;
-    QPushButton* EmailButton = nullptr;
+    QPushButton* dialButton = nullptr;
+    QPushButton* emailButton = nullptr;
     QWidget* focusSink = nullptr;
 
     // BoardView

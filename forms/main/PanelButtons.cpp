@@ -35,7 +35,7 @@ void MainWindow::openGlobalChange() {
 
 void MainWindow::openOptions() {
     focusSink->setFocus();
-    OptionsDialog form(this, [this](bool on) { ShowHelpPanel(on); });
+    OptionsDialog form(this, [this](bool on) { showHelpPanel(on); });
     services().dialogs->runModal(form);
 }
 

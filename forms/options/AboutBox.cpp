@@ -65,10 +65,10 @@ AboutBox::AboutBox(QWidget* mainWindow, const QRect& controlsFrame)
                       QRect(-36, 2160, 3456, 348), 8, false);
     SetColors(URLLink, kAboutBack, kLinkBlue);
     URLLink->setCursor(Qt::PointingHandCursor);
-    OKBtn = MakeButton(Picture1, "OKBtn", "Close", QRect(540, 2484, 2244, 408));
-    OKBtn->setCursor(Qt::PointingHandCursor);
+    okButton = MakeButton(Picture1, "OKBtn", "Close", QRect(540, 2484, 2244, 408));
+    okButton->setCursor(Qt::PointingHandCursor);
     OnMouseUp(URLLink, [this](int) { openUpgradesLink(); });
-    OnMouseUp(OKBtn, [this](int) { confirm(); });
+    OnMouseUp(okButton, [this](int) { confirm(); });
     prepare();
 }
 

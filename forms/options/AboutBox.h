@@ -33,7 +33,7 @@ class AboutBox : public QDialog {
     std::array<QLabel*, 2> Label3{};
     QLabel* Label4 = nullptr;
     QLabel* URLLink = nullptr;
-    QPushButton* OKBtn = nullptr;
+    QPushButton* okButton = nullptr;
 
   protected:
     void keyReleaseEvent(QKeyEvent* e) override;

@@ -139,11 +139,11 @@ void OptionsDialog::build() {
 
     const HelpPanel help = MakeHelpPanel(this, "HelpFrame", QRect(5436, 108, 5124, 3996),
                                          QRect(72, 72, 4944, 228), QRect(72, 324, 4944, 3444));
-    HelpFrame = help.frame;
-    HelpLabel = help.labels;
+    helpFrame = help.frame;
+    helpLabels = help.labels;
 
-    OKBtn = MakeButton(this, "OKBtn", "Close", QRect(7272, 4308, 3324, 588));
-    connect(OKBtn, &QPushButton::clicked, this, &OptionsDialog::confirm);
+    okButton = MakeButton(this, "OKBtn", "Close", QRect(7272, 4308, 3324, 588));
+    connect(okButton, &QPushButton::clicked, this, &OptionsDialog::confirm);
     focusSink = MakeHoldfocus(this, QRect(-500, 5300, 192, 84));
 
     for (QWidget* w : findChildren<QWidget*>()) {
@@ -179,7 +179,7 @@ void OptionsDialog::prepare() {
                                                                 : device);
         }
     }
-    HelpState.reset();
+    quickHelp.reset();
 }
 
 void OptionsDialog::quickHelpOptionClicked(int index) {
@@ -257,9 +257,9 @@ void OptionsDialog::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void OptionsDialog::showOptionsHelp(const QString& key) {
-    if (const std::optional<HelpText> t = HelpState.take(key, &OptionsHelpText)) {
-        HelpLabel[0]->setText(t->title);
-        HelpLabel[1]->setText(t->body);
+    if (const std::optional<HelpText> t = quickHelp.take(key, &OptionsHelpText)) {
+        helpLabels[0]->setText(t->title);
+        helpLabels[1]->setText(t->body);
     }
 }
 
@@ -281,7 +281,7 @@ QString OptionsDialog::helpKeyOf(QObject* o, bool& quietWithModifiers) const {
         return QStringLiteral("frame5");
     if (o == HelpOnOff[0] || o == HelpOnOff[1] || o == HelponoffText)
         return QStringLiteral("frame11");
-    if (o == HelpFrame || o == HelpLabel[0] || o == HelpLabel[1])
+    if (o == helpFrame || o == helpLabels[0] || o == helpLabels[1])
         return QStringLiteral("helpframe");
     return QString();
 }

@@ -57,11 +57,11 @@ class OptionsDialog : public QDialog {
     std::array<QPushButton*, 2> DataOption{};
     QGroupBox* ModemFrame = nullptr;
     std::array<QPushButton*, 8> ModemOption{};
-    QFrame* HelpFrame = nullptr;
-    std::array<QLabel*, 2> HelpLabel{};
-    QPushButton* OKBtn = nullptr;
+    QFrame* helpFrame = nullptr;
+    std::array<QLabel*, 2> helpLabels{};
+    QPushButton* okButton = nullptr;
     QWidget* focusSink = nullptr;
-    QuickHelpState HelpState;
+    QuickHelpState quickHelp;
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;

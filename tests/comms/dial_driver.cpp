@@ -80,7 +80,7 @@ class MeasuredDialogs : public LinuxDialogs {
             Say("label", phone->Label1->text());
             if (windowMs >= 0)
                 QTimer::singleShot(0, phone,
-                                   [phone, ms = windowMs] { phone->CloseTimer->start(ms); });
+                                   [phone, ms = windowMs] { phone->closeTimer->start(ms); });
         }
         QElapsedTimer wall;
         wall.start();
@@ -99,7 +99,7 @@ class MeasuredDialogs : public LinuxDialogs {
             Say("idle_cpu_ms", QString::number(CpuMs() - idleCpu, 'f', 1));
             Say("idle_wall_ms", QString::number(wall.elapsed() - idleFrom));
         }
-        if (phone) Say("close_requested", phone->CloseRequested ? "1" : "0");
+        if (phone) Say("close_requested", phone->closeRequested ? "1" : "0");
         return result;
     }
 };

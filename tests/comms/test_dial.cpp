@@ -356,11 +356,11 @@ TEST_F(DialTest, DialingWindowClosesByItsTimerOrItsCloseBox) {
     dialogs.scripts.push_back([&](QDialog& d) {
         auto& form = dynamic_cast<DiallingWindow&>(d);
         // The 15 seconds, driven quickly.
-        EXPECT_EQ(form.CloseTimer->interval(), 15000);
-        EXPECT_TRUE(form.CloseTimer->isActive());
-        form.CloseTimer->start(50);
+        EXPECT_EQ(form.closeTimer->interval(), 15000);
+        EXPECT_TRUE(form.closeTimer->isActive());
+        form.closeTimer->start(50);
         byTimer.closedByItself = QTest::qWaitFor([&d] { return !d.isVisible(); }, kPatienceMs);
-        byTimer.closeRequested = form.CloseRequested;
+        byTimer.closeRequested = form.closeRequested;
         return 0;
     });
     DialNumber("1");
@@ -372,7 +372,7 @@ TEST_F(DialTest, DialingWindowClosesByItsTimerOrItsCloseBox) {
         auto& form = dynamic_cast<DiallingWindow&>(d);
         form.close();
         byCloseBox.closedByItself = !d.isVisible();
-        byCloseBox.closeRequested = form.CloseRequested;
+        byCloseBox.closeRequested = form.closeRequested;
         return 0;
     });
     DialNumber("2");

@@ -30,7 +30,7 @@ class ActivationTest : public DataTest {
         LoadBoardOrExit();
         window = std::make_unique<MainWindow>();
         window->prepare();
-        window->Restore();
+        window->restoreFromTray();
         platform.windows.active = kOtherApp;
         platform.tray.calls.clear();
     }
@@ -46,7 +46,7 @@ class ActivationTest : public DataTest {
 } // namespace
 
 TEST_F(ActivationTest, KeyBringsTheMinimisedWindowForward) {
-    window->Minimize();
+    window->minimizeToTray();
     ASSERT_FALSE(window->isVisible());
     window->activation().activationTick();
     EXPECT_TRUE(window->isVisible());
@@ -159,8 +159,8 @@ TEST_F(ActivationTest, CloseBoxAndMinimizeButtonHideIntoTheTray) {
     EXPECT_TRUE(platform.tray.shown);
     EXPECT_EQ(platform.tray.tip, "Dialer");
 
-    window->Restore();
-    window->ShowHelpPanel(false);
+    window->restoreFromTray();
+    window->showHelpPanel(false);
     QTest::mouseClick(window->minimizeButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isMinimizedToTray());
@@ -173,12 +173,12 @@ TEST_F(ActivationTest, TheWindowManagersMinimiseAlsoHidesIntoTheTray) {
     EXPECT_TRUE(window->isMinimizedToTray());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
-    window->Restore();
+    window->restoreFromTray();
     EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(ActivationTest, F1ShowsTheHelpPanelInPlaceOfTheMinimizeButton) {
-    window->ShowHelpPanel(false);
+    window->showHelpPanel(false);
     window->activateWindow();
     QTest::keyClick(window->focusSink, Qt::Key_F1);
     EXPECT_TRUE(window->helpPanel->isVisibleTo(window.get()));
@@ -200,7 +200,7 @@ TEST_F(ActivationTest, ClockTimerKeepsCaptionAndPositionAndWatchesForCopies) {
     EXPECT_TRUE(timer("Timer1")->isActive());
 
     // Not saved while minimised.
-    window->Minimize();
+    window->minimizeToTray();
     window->move(10, 10);
     window->activation().clockTick();
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).WindowLeft, 4500);
@@ -218,7 +218,7 @@ TEST_F(ActivationTest, EdgeWatchRunsOnlyWhileAnotherProgramIsInFront) {
     window->activation().clockTick();
     EXPECT_TRUE(timer("edgeWatchTimer")->isActive());
     platform.windows.active = self();
-    window->Minimize();
+    window->minimizeToTray();
     window->activation().clockTick();
     EXPECT_TRUE(timer("edgeWatchTimer")->isActive());
 }
@@ -227,7 +227,7 @@ TEST_F(ActivationTest, EdgeButtonComesUpAtTheEdgeAndGoesWhenLeft) {
     platform.screen.width = 1024 * 15;
     platform.screen.height = 768 * 15;
     app().Settings.EdgeTop = 1;
-    window->Minimize();
+    window->minimizeToTray();
     platform.pointer.at = QPoint(106, 0);
     timer("edgeWatchTimer")->start();
     window->activation().edgeWatchTick();
@@ -255,7 +255,7 @@ TEST_F(ActivationTest, EdgeButtonComesUpAtTheEdgeAndGoesWhenLeft) {
 
 TEST_F(ActivationTest, EdgeButtonClickRestoresTheWindow) {
     app().Settings.EdgeLeft = 1;
-    window->Minimize();
+    window->minimizeToTray();
     platform.pointer.at = QPoint(0, 300);
     window->activation().edgeWatchTick();
     ASSERT_NE(window->activation().edgeForm(), nullptr);
@@ -267,7 +267,7 @@ TEST_F(ActivationTest, EdgeButtonClickRestoresTheWindow) {
 }
 
 TEST_F(ActivationTest, AnotherCopyAskingBringsTheWindowForward) {
-    window->Minimize();
+    window->minimizeToTray();
     platform.windows.showRequested();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(platform.windows.active, self());

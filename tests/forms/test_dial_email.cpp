@@ -58,7 +58,7 @@ class DialEmailTest : public BoardTest {
     }
     // Over a board slot, so that the floating buttons stand on it.
     void hover(int column, int index) {
-        QLabel* s = window->Pal(column, index);
+        QLabel* s = window->slotLabel(column, index);
         QTest::mouseMove(s, mid(s));
     }
     // The dialling window's turn: `during` runs while it is open.
@@ -75,7 +75,7 @@ class DialEmailTest : public BoardTest {
         window->hide();
         auto e = std::make_unique<ContactEditor>(column, slot, window.get());
         e->show();
-        QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
+        QTest::mouseMove(e->helpFrame, QPoint(1, 1)); // priming move
         return e;
     }
     void leave(std::unique_ptr<ContactEditor>& e) {
@@ -87,7 +87,7 @@ class DialEmailTest : public BoardTest {
     // (-1: closed); returns which items were enabled.
     QList<bool> menuOn(ContactEditor& e, int i, int choice) {
         platform.dialogs.menuChoices.push_back(choice);
-        QTest::mouseClick(e.ShowName[size_t(i)], Qt::RightButton);
+        QTest::mouseClick(e.entryLabels[size_t(i)], Qt::RightButton);
         EXPECT_EQ(platform.dialogs.menus.back(), kEditorMenu);
         return platform.dialogs.menuEnabled.back();
     }
@@ -125,24 +125,24 @@ TEST_F(DialEmailTest, BoardDialsTheFilteredNumberAndMinimisesOnlyAfterTheCall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         app().Settings.AutoMinimize = c.autoMinimize;
-        window->Restore();
+        window->restoreFromTray();
         hover(1, slot++);
-        ASSERT_TRUE(window->DialButton->isVisible());
+        ASSERT_TRUE(window->dialButton->isVisible());
         bool shownMeanwhile = false, hourglass = false, holdfocus = false;
         QString label;
         whileDialling([&](DiallingWindow& form) {
             shownMeanwhile = window->isVisible() && !window->isMinimizedToTray();
-            hourglass = window->DialButton->cursor().shape() == Qt::WaitCursor;
+            hourglass = window->dialButton->cursor().shape() == Qt::WaitCursor;
             holdfocus = window->focusWidget() == window->focusSink;
             label = form.Label1->text();
         });
-        click(window->DialButton);
+        click(window->dialButton);
         EXPECT_EQ(modemGot(), Call(c.dialled));
         EXPECT_EQ(label, QString("Dialing.....") + c.dialled);
         EXPECT_TRUE(shownMeanwhile);
         EXPECT_TRUE(hourglass);
         EXPECT_TRUE(holdfocus);
-        EXPECT_FALSE(window->DialButton->testAttribute(Qt::WA_SetCursor));
+        EXPECT_FALSE(window->dialButton->testAttribute(Qt::WA_SetCursor));
         EXPECT_EQ(window->isMinimizedToTray(), c.autoMinimize == 1);
         EXPECT_EQ(window->isVisible(), c.autoMinimize != 1);
     }
@@ -160,10 +160,10 @@ TEST_F(DialEmailTest, ASecondDialWhileACallRunsIsRefusedAndChangesNothingOnTheBo
     whileDialling([&](DiallingWindow&) {
         window->dialButtonReleased();
         alerts = platform.sound.alerts;
-        hourglassKept = window->DialButton->cursor().shape() == Qt::WaitCursor;
+        hourglassKept = window->dialButton->cursor().shape() == Qt::WaitCursor;
         shownMeanwhile = window->isVisible() && !window->isMinimizedToTray();
     });
-    click(window->DialButton);
+    click(window->dialButton);
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(hourglassKept);
     EXPECT_TRUE(shownMeanwhile);
@@ -178,11 +178,11 @@ TEST_F(DialEmailTest, BoardEmailHandsTheAddressOverAsShownAndMinimisesWhenAsked)
     for (int16_t autoMinimize : {0, 1}) {
         SCOPED_TRACE(autoMinimize);
         app().Settings.AutoMinimize = autoMinimize;
-        window->Restore();
+        window->restoreFromTray();
         hover(1, autoMinimize);
-        ASSERT_TRUE(window->EmailButton->isVisible());
-        ASSERT_FALSE(window->DialButton->isVisible());
-        click(window->EmailButton);
+        ASSERT_TRUE(window->emailButton->isVisible());
+        ASSERT_FALSE(window->dialButton->isVisible());
+        click(window->emailButton);
         EXPECT_EQ(launches(), 1);
         EXPECT_EQ(handedOver(),
                   autoMinimize ? "MAILTO:bob@example.org" : "mailto:Ann  Example@x.org");
@@ -212,12 +212,12 @@ TEST_F(DialEmailTest, DraggingTheFloatingButtonsNeitherDialsNorMails) {
     put(0, 1, SampleContact("Ann", "555", "a@b"));
     open();
     hover(1, 1);
-    dragTo(window->DialButton, window->Pal(2, 2), Qt::RightButton);
+    dragTo(window->dialButton, window->slotLabel(2, 2), Qt::RightButton);
     hover(1, 1);
-    dragTo(window->EmailButton, window->Pal(2, 3));
+    dragTo(window->emailButton, window->slotLabel(2, 3));
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->Pal(2, 2)->text(), "Ann");
-    EXPECT_EQ(window->Pal(2, 3)->text(), "Ann");
+    EXPECT_EQ(window->slotLabel(2, 2)->text(), "Ann");
+    EXPECT_EQ(window->slotLabel(2, 3)->text(), "Ann");
     EXPECT_EQ(platform.serial.calls, QStringList());
     EXPECT_EQ(launches(), 0);
 }
@@ -232,16 +232,16 @@ TEST_F(DialEmailTest, BoardCopyThenEditorPasteMakesTheContactAnAdditionalEntry) 
     // The pointer last moved over Bob; the slot right-clicked is copied.
     hover(1, 6);
     platform.dialogs.menuChoices.push_back(0);
-    click(window->Pal(1, 5), Qt::RightButton);
+    click(window->slotLabel(1, 5), Qt::RightButton);
     EXPECT_EQ(platform.dialogs.menus.back(), QStringList({"Copy"}));
     EXPECT_EQ(ClipBytes(app().ContactClip), ann.toBytes().left(184));
 
     auto e = edit(2, 4);
     EXPECT_EQ(menuOn(*e, 7, 2), QList<bool>({false, false, true}));
-    EXPECT_EQ(e->ShowName[7]->text(), "Ann Example");
-    EXPECT_EQ(e->ShowNameColor(7), Palette[4]);
-    QTest::mouseMove(e->ShowName[8], mid(e->ShowName[8]));
-    QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
+    EXPECT_EQ(e->entryLabels[7]->text(), "Ann Example");
+    EXPECT_EQ(e->entryColor(7), Palette[4]);
+    QTest::mouseMove(e->entryLabels[8], mid(e->entryLabels[8]));
+    QTest::mouseMove(e->entryLabels[7], mid(e->entryLabels[7]));
     EXPECT_EQ(e->ShowLabel[0]->text(), "555 0101");
     EXPECT_EQ(e->ShowLabel[1]->text(), FieldText(ann.Email));
     leave(e);
@@ -258,7 +258,7 @@ TEST_F(DialEmailTest, CopyOfAContactWhoseGroupFileWentMissingCopiesWhatTheFilesH
     hover(1, 0);
     QFile::remove(data("Group0.dat"));
     platform.dialogs.menuChoices.push_back(0);
-    click(window->Pal(1, 0), Qt::RightButton);
+    click(window->slotLabel(1, 0), Qt::RightButton);
     EXPECT_TRUE(platform.dialogs.messages.empty());
     EXPECT_TRUE(ClipIsEmpty(app().ContactClip));
     EXPECT_TRUE(FileExists(data("Group0.dat")));
@@ -270,21 +270,21 @@ TEST_F(DialEmailTest, CutThenPasteMovesAndASecondPasteCopies) {
     auto e = edit(2, 4);
     // Before anything was copied: no item on an empty slot.
     EXPECT_EQ(menuOn(*e, 7, 2), QList<bool>({false, false, false}));
-    EXPECT_EQ(e->ShowName[7]->text(), "");
+    EXPECT_EQ(e->entryLabels[7]->text(), "");
 
     // Slot 2 holds "Office" (555 0102, green).
     EXPECT_EQ(menuOn(*e, 2, 0), QList<bool>({true, true, false}));
-    EXPECT_EQ(e->ShowName[2]->text(), "");
-    EXPECT_EQ(e->ShowNameColor(2), kWhite);
+    EXPECT_EQ(e->entryLabels[2]->text(), "");
+    EXPECT_EQ(e->entryColor(2), kWhite);
     EXPECT_EQ(e->record().ExtraName[2], BlankField());
     EXPECT_EQ(menuOn(*e, 7, 2), QList<bool>({false, false, true}));
     EXPECT_EQ(menuOn(*e, 9, 2), QList<bool>({false, false, true}));
     // On a filled slot "Paste" cannot be chosen.
     EXPECT_EQ(menuOn(*e, 7, 2), QList<bool>({true, true, false}));
-    QTest::mouseMove(e->ShowName[20], mid(e->ShowName[20])); // away from the highlight
+    QTest::mouseMove(e->entryLabels[20], mid(e->entryLabels[20])); // away from the highlight
     for (int i : {7, 9}) {
-        EXPECT_EQ(e->ShowName[size_t(i)]->text(), "Office");
-        EXPECT_EQ(e->ShowNameColor(i), 0x0000FF00);
+        EXPECT_EQ(e->entryLabels[size_t(i)]->text(), "Office");
+        EXPECT_EQ(e->entryColor(i), 0x0000FF00);
     }
     leave(e);
     const ContactRecord got = stored(1, 4);
@@ -332,9 +332,9 @@ TEST_F(DialEmailTest, CopyTakesTheColourShownAndCutTheColourStored) {
     // Pasted, the entry keeps the colour it had and shows white as before.
     menuOn(*e, 6, 2);
     EXPECT_EQ(e->record().ExtraColor[6], 0x00123456);
-    EXPECT_EQ(e->ShowNameColor(6), kWhite);
+    EXPECT_EQ(e->entryColor(6), kWhite);
     // The highlight of the slot copied is not what goes into the clip.
-    QTest::mouseMove(e->ShowName[2], mid(e->ShowName[2]));
+    QTest::mouseMove(e->entryLabels[2], mid(e->entryLabels[2]));
     menuOn(*e, 2, 1);
     EXPECT_EQ(app().ContactClip.Color, 0x0000FF00);
 }
@@ -348,7 +348,7 @@ TEST_F(DialEmailTest, EditorDialsAndMailsMainAndAdditionalEntriesAndStaysOpen) {
     app().Settings.AutoMinimize = 1;
     open();
     auto e = edit(2, 4);
-    e->timer1_Timer();
+    e->refreshTitleAndButtons();
 
     bool hourglass = false;
     whileDialling([&](DiallingWindow&) {
@@ -361,36 +361,36 @@ TEST_F(DialEmailTest, EditorDialsAndMailsMainAndAdditionalEntriesAndStaysOpen) {
     EXPECT_TRUE(hourglass);
     EXPECT_EQ(platform.sound.alerts, 1);
     EXPECT_FALSE(e->dialMainButton->testAttribute(Qt::WA_SetCursor));
-    EXPECT_EQ(e->focusWidget(), e->NotesBox());
+    EXPECT_EQ(e->focusWidget(), e->visibleNotesBox());
 
-    QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
-    ASSERT_TRUE(e->DialButton->isVisible());
+    QTest::mouseMove(e->entryLabels[7], mid(e->entryLabels[7]));
+    ASSERT_TRUE(e->dialButton->isVisible());
     hourglass = false;
     whileDialling(
-        [&](DiallingWindow&) { hourglass = e->DialButton->cursor().shape() == Qt::WaitCursor; });
-    click(e->DialButton);
+        [&](DiallingWindow&) { hourglass = e->dialButton->cursor().shape() == Qt::WaitCursor; });
+    click(e->dialButton);
     EXPECT_EQ(modemGot(), Call("9,2342342345"));
     EXPECT_TRUE(hourglass);
-    EXPECT_FALSE(e->DialButton->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(e->dialButton->testAttribute(Qt::WA_SetCursor));
 
     // The window manager gives the editor the focus back after the dialling
     // window.
     e->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.get()));
     // The main address as it stands in the box; the additional one trimmed.
-    e->Email->setText("  Ann <ann@x.org> ");
+    e->emailBox->setText("  Ann <ann@x.org> ");
     click(e->emailMainButton);
     EXPECT_EQ(handedOver(), "mailto:  Ann <ann@x.org> ");
-    EXPECT_TRUE(e->NotesBox()->hasFocus());
-    QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
-    click(e->EmailButton);
+    EXPECT_TRUE(e->visibleNotesBox()->hasFocus());
+    QTest::mouseMove(e->entryLabels[7], mid(e->entryLabels[7]));
+    click(e->emailButton);
     EXPECT_EQ(handedOver(), "mailto:both@x.org");
     EXPECT_EQ(launches(), 2);
-    EXPECT_TRUE(e->NotesBox()->hasFocus());
+    EXPECT_TRUE(e->visibleNotesBox()->hasFocus());
 
     // A number of blanks enables the button and dials the empty text.
-    e->Number->setText("   ");
-    e->timer1_Timer();
+    e->numberBox->setText("   ");
+    e->refreshTitleAndButtons();
     ASSERT_TRUE(e->dialMainButton->isEnabled());
     whileDialling([](DiallingWindow&) {});
     click(e->dialMainButton);
@@ -413,16 +413,16 @@ TEST_F(DialEmailTest, WithoutAModemThePhoneAppGetsTheNumberAsShownFromBoardAndEd
     put(1, 4, r);
     open();
     hover(1, 0);
-    ASSERT_TRUE(window->DialButton->isVisible());
-    click(window->DialButton);
+    ASSERT_TRUE(window->dialButton->isVisible());
+    click(window->dialButton);
     EXPECT_EQ(platform.tel.opened, QStringList{"tel:+442079460000"});
 
     auto e = edit(2, 4);
-    e->timer1_Timer();
+    e->refreshTitleAndButtons();
     click(e->dialMainButton);
-    QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
-    ASSERT_TRUE(e->DialButton->isVisible());
-    click(e->DialButton);
+    QTest::mouseMove(e->entryLabels[7], mid(e->entryLabels[7]));
+    ASSERT_TRUE(e->dialButton->isVisible());
+    click(e->dialButton);
     EXPECT_EQ(platform.tel.opened,
               (QStringList{"tel:+442079460000", "tel:*31%230123", "tel:92342342345"}));
     EXPECT_TRUE(platform.dialogs.messages.empty());
@@ -436,23 +436,23 @@ TEST_F(DialEmailTest, EditorButtonsDoNothingDisabledOrDraggedAway) {
     put(1, 4, r);
     open();
     auto e = edit(2, 4);
-    e->timer1_Timer();
+    e->refreshTitleAndButtons();
     ASSERT_FALSE(e->dialMainButton->isEnabled());
     ASSERT_FALSE(e->emailMainButton->isEnabled());
     click(e->dialMainButton);
     click(e->emailMainButton);
 
-    QTest::mouseMove(e->ShowName[3], mid(e->ShowName[3]));
-    ASSERT_TRUE(e->DialButton->isVisible());
-    QWidget* b = e->DialButton;
+    QTest::mouseMove(e->entryLabels[3], mid(e->entryLabels[3]));
+    ASSERT_TRUE(e->dialButton->isVisible());
+    QWidget* b = e->dialButton;
     QTest::mousePress(b, Qt::LeftButton, {}, mid(b));
     QTest::mouseMove(b, mid(b) + QPoint(0, PxReaching(50, tpp())));
     ASSERT_TRUE(e->drag()->active());
-    const QPoint there = e->ShowName[12]->mapTo(e.get(), mid(e->ShowName[12]));
+    const QPoint there = e->entryLabels[12]->mapTo(e.get(), mid(e->entryLabels[12]));
     QTest::mouseMove(e.get(), there);
     QTest::mouseRelease(e.get(), Qt::LeftButton, {}, there);
     QCoreApplication::processEvents();
-    EXPECT_EQ(e->ShowName[12]->text(), "Three");
+    EXPECT_EQ(e->entryLabels[12]->text(), "Three");
     EXPECT_EQ(platform.serial.calls, QStringList());
     EXPECT_EQ(launches(), 0);
 }

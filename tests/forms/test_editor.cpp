@@ -30,7 +30,7 @@ class EditorTest : public BoardTest {
         window->hide(); // as while the editor is open
         auto e = std::make_unique<ContactEditor>(2, 4, window.get());
         e->show();
-        QTest::mouseMove(e->HelpFrame, QPoint(1, 1)); // priming move
+        QTest::mouseMove(e->helpFrame, QPoint(1, 1)); // priming move
         return e;
     }
     void SetUp() override {
@@ -40,10 +40,10 @@ class EditorTest : public BoardTest {
 };
 
 void Fill(ContactEditor& e) {
-    e.Contact->setText("  Zoe  ");
-    e.Number->setText(" 555 0101 ");
-    e.Email->setText("zoe@example.org");
-    e.NotesBox()->setPlainText("line one\nline two");
+    e.nameBox->setText("  Zoe  ");
+    e.numberBox->setText(" 555 0101 ");
+    e.emailBox->setText("zoe@example.org");
+    e.visibleNotesBox()->setPlainText("line one\nline two");
     e.ColorOption[3]->click();
 }
 
@@ -58,19 +58,19 @@ TEST_F(EditorTest, LoadsTheRecordAndTheNotesFromTheFiles) {
     put(1, 4, r);
     notes(1, 4, "first\r\nsecond");
     auto e = edit();
-    EXPECT_EQ(e->Contact->text(), "Stored name");
-    EXPECT_EQ(e->Number->text(), "stored");
-    EXPECT_EQ(e->Email->text(), "stored@x");
-    EXPECT_EQ(e->ColorGroup->checkedId(), 10);
-    EXPECT_EQ(e->NotesBox()->toPlainText(), "first\nsecond");
-    EXPECT_EQ(e->ShowName[2]->text(), "Office");
-    EXPECT_EQ(e->ShowNameColor(2), 0x0000FF00);
-    EXPECT_EQ(e->ShowName[5]->text(), "Odd colour");
-    EXPECT_EQ(e->ShowNameColor(5), kWhite);
+    EXPECT_EQ(e->nameBox->text(), "Stored name");
+    EXPECT_EQ(e->numberBox->text(), "stored");
+    EXPECT_EQ(e->emailBox->text(), "stored@x");
+    EXPECT_EQ(e->colorButtons->checkedId(), 10);
+    EXPECT_EQ(e->visibleNotesBox()->toPlainText(), "first\nsecond");
+    EXPECT_EQ(e->entryLabels[2]->text(), "Office");
+    EXPECT_EQ(e->entryColor(2), 0x0000FF00);
+    EXPECT_EQ(e->entryLabels[5]->text(), "Odd colour");
+    EXPECT_EQ(e->entryColor(5), kWhite);
     EXPECT_EQ(e->pos(), window->pos());
     // 96 DPI: slots shift by k * 15 - 60 twips.
-    EXPECT_EQ(TwipsOf(e->ShowName[0]).top(), 900 - 60);
-    EXPECT_EQ(TwipsOf(e->ShowName[24]).top(), 900 + 252 * 24 + 15);
+    EXPECT_EQ(TwipsOf(e->entryLabels[0]).top(), 900 - 60);
+    EXPECT_EQ(TwipsOf(e->entryLabels[24]).top(), 900 + 252 * 24 + 15);
     EXPECT_EQ(TwipsOf(e->printButton).width(), 1280);
 }
 
@@ -78,8 +78,8 @@ TEST_F(EditorTest, OpeningAnEmptySlotCreatesAnEmptyNotesFileAndLeavingMakesUntit
     auto e = edit();
     EXPECT_TRUE(hasNotes(1, 4));
     EXPECT_EQ(notesOf(1, 4), "");
-    EXPECT_EQ(e->ColorGroup->checkedId(), 0);
-    QTest::keyClick(e->Contact, Qt::Key_Escape);
+    EXPECT_EQ(e->colorButtons->checkedId(), 0);
+    QTest::keyClick(e->nameBox, Qt::Key_Escape);
     ContactRecord expect = BlankContact();
     expect.Name = MakeField("Untitled");
     EXPECT_EQ(record(1, 4), expect.toBytes());
@@ -95,15 +95,16 @@ TEST_F(EditorTest, EveryWayOfLeavingSaves) {
     } exits[] = {
         {"Save and Exit",
          [](ContactEditor& e) { QTest::mouseClick(e.saveAndCloseButton, Qt::LeftButton); }},
-        {"Esc", [](ContactEditor& e) { QTest::keyClick(e.NotesBox(), Qt::Key_Escape); }},
-        {"Enter in email", [](ContactEditor& e) { QTest::keyClick(e.Email, Qt::Key_Return); }},
+        {"Esc", [](ContactEditor& e) { QTest::keyClick(e.visibleNotesBox(), Qt::Key_Escape); }},
+        {"Enter in email", [](ContactEditor& e) { QTest::keyClick(e.emailBox, Qt::Key_Return); }},
         {"close box", [](ContactEditor& e) { e.close(); }},
-        {"trash", [](ContactEditor& e) { QTest::mouseClick(e.Trash, Qt::LeftButton); }},
+        {"trash", [](ContactEditor& e) { QTest::mouseClick(e.trash, Qt::LeftButton); }},
         {"trash label", [](ContactEditor& e) { QTest::mouseClick(e.trashLabel, Qt::LeftButton); }},
         {"number display",
          [](ContactEditor& e) { QTest::mouseClick(e.ShowLabel[0], Qt::LeftButton); }},
-        {"display box", [](ContactEditor& e) { QTest::mouseClick(e.ShowFrame, Qt::LeftButton); }},
-        {"shutdown", [](ContactEditor& e) { e.Unload(); }},
+        {"display box",
+         [](ContactEditor& e) { QTest::mouseClick(e.entriesFrame, Qt::LeftButton); }},
+        {"shutdown", [](ContactEditor& e) { e.closeEditor(); }},
     };
     ContactRecord expect = SampleContact("x", "y", "z");
     expect.Color = Palette[3];
@@ -125,8 +126,8 @@ TEST_F(EditorTest, EveryWayOfLeavingSaves) {
         EXPECT_EQ(s.caption, "Zoe");
         EXPECT_EQ(s.backColor, Palette[3]);
         EXPECT_EQ(s.tag, MakeTag("555 0101", "zoe@example.org"));
-        EXPECT_EQ(window->Pal(2, 4)->text(), "Zoe");
-        EXPECT_EQ(e->Contact->text(), "Zoe");
+        EXPECT_EQ(window->slotLabel(2, 4)->text(), "Zoe");
+        EXPECT_EQ(e->nameBox->text(), "Zoe");
     }
 }
 
@@ -135,40 +136,40 @@ TEST_F(EditorTest, TheClockTimerClosesAnEditorOpenedFromTheBoard) {
     LoadBoardOrExit();
     platform.dialogs.scripts.push_back([&](QDialog& form) {
         auto& e = static_cast<ContactEditor&>(form);
-        e.NotesBox()->setPlainText("saved on the way out");
+        e.visibleNotesBox()->setPlainText("saved on the way out");
         EXPECT_TRUE(window->unloadEditor);
         window->unloadEditor();
         return 0;
     });
-    window->OpenEditor(2, 4);
+    window->openEditor(2, 4);
     EXPECT_EQ(notesOf(1, 4), "saved on the way out");
     EXPECT_FALSE(window->unloadEditor);
 }
 
 TEST_F(EditorTest, SaveAndContinueStaysAndTheNotesFileHoldsOnlyTheLastText) {
     auto e = edit();
-    e->Contact->setText("Ann");
-    e->NotesBox()->setPlainText(QString(500, 'a'));
+    e->nameBox->setText("Ann");
+    e->visibleNotesBox()->setPlainText(QString(500, 'a'));
     QTest::mouseClick(e->saveAndContinueButton, Qt::LeftButton);
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(notesOf(1, 4), QByteArray(500, 'a'));
-    e->NotesBox()->setPlainText("short");
+    e->visibleNotesBox()->setPlainText("short");
     QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
     EXPECT_EQ(notesOf(1, 4), "short");
 }
 
 TEST_F(EditorTest, NumberBoxTakesOnlyNumberCharactersAndSoundsTheAlert) {
     auto e = edit();
-    e->Number->setFocus();
-    QTest::keyClicks(e->Number, "1a(2)-3 #*,x9");
-    EXPECT_EQ(e->Number->text(), "1(2)-3 #*,9");
+    e->numberBox->setFocus();
+    QTest::keyClicks(e->numberBox, "1a(2)-3 #*,x9");
+    EXPECT_EQ(e->numberBox->text(), "1(2)-3 #*,9");
     EXPECT_EQ(platform.sound.alerts, 2);
-    QTest::keyClick(e->Number, Qt::Key_Backspace);
-    EXPECT_EQ(e->Number->text(), "1(2)-3 #*,");
+    QTest::keyClick(e->numberBox, Qt::Key_Backspace);
+    EXPECT_EQ(e->numberBox->text(), "1(2)-3 #*,");
     EXPECT_EQ(platform.sound.alerts, 2);
     // The name and email boxes take anything.
-    QTest::keyClicks(e->Contact, "abc");
-    EXPECT_EQ(e->Contact->text(), "abc");
+    QTest::keyClicks(e->nameBox, "abc");
+    EXPECT_EQ(e->nameBox->text(), "abc");
     EXPECT_EQ(platform.sound.alerts, 2);
 }
 
@@ -176,43 +177,43 @@ TEST_F(EditorTest, EnterAndArrowsMoveBetweenTheBoxesAndFocusSelectsTheText) {
     put(1, 4, SampleContact("Ann", "555", "", kWhite));
     auto e = edit();
     e->activateWindow();
-    e->Contact->setFocus();
+    e->nameBox->setFocus();
     struct Step {
         QLineEdit* from;
         Qt::Key key;
         QLineEdit* to;
     } steps[] = {
-        {e->Contact, Qt::Key_Return, e->Number}, {e->Number, Qt::Key_Up, e->Contact},
-        {e->Contact, Qt::Key_Down, e->Number},   {e->Number, Qt::Key_Return, e->Email},
-        {e->Email, Qt::Key_Up, e->Number},       {e->Number, Qt::Key_Down, e->Email},
+        {e->nameBox, Qt::Key_Return, e->numberBox}, {e->numberBox, Qt::Key_Up, e->nameBox},
+        {e->nameBox, Qt::Key_Down, e->numberBox},   {e->numberBox, Qt::Key_Return, e->emailBox},
+        {e->emailBox, Qt::Key_Up, e->numberBox},    {e->numberBox, Qt::Key_Down, e->emailBox},
     };
     for (const Step& s : steps) {
         QTest::keyClick(s.from, s.key);
         EXPECT_TRUE(s.to->hasFocus()) << s.to->objectName().toStdString();
     }
-    QTest::keyClick(e->Email, Qt::Key_Up);
+    QTest::keyClick(e->emailBox, Qt::Key_Up);
     QCoreApplication::processEvents();
-    EXPECT_EQ(e->Number->selectedText(), "555");
+    EXPECT_EQ(e->numberBox->selectedText(), "555");
     EXPECT_TRUE(e->isVisible());
 
     // A colour click sends the focus to the first box still to fill.
     e->ColorOption[5]->click();
-    EXPECT_TRUE(e->Email->hasFocus());
-    e->Number->clear();
+    EXPECT_TRUE(e->emailBox->hasFocus());
+    e->numberBox->clear();
     e->ColorOption[6]->click();
-    EXPECT_TRUE(e->Number->hasFocus());
+    EXPECT_TRUE(e->numberBox->hasFocus());
 }
 
 TEST_F(EditorTest, TimerKeepsTheCaptionAndTheButtons) {
     auto e = edit();
-    EXPECT_EQ(e->timer1.interval(), 200);
-    EXPECT_TRUE(e->timer1.isActive());
-    e->timer1_Timer();
+    EXPECT_EQ(e->titleTimer.interval(), 200);
+    EXPECT_TRUE(e->titleTimer.isActive());
+    e->refreshTitleAndButtons();
     EXPECT_EQ(e->windowTitle(), "Contact");
     EXPECT_FALSE(e->dialMainButton->isEnabled());
-    e->Contact->setText("Ann");
-    e->Number->setText(" ");
-    e->timer1_Timer();
+    e->nameBox->setText("Ann");
+    e->numberBox->setText(" ");
+    e->refreshTitleAndButtons();
     EXPECT_EQ(e->windowTitle(), "Contact - Ann");
     EXPECT_TRUE(e->dialMainButton->isEnabled());
     EXPECT_FALSE(e->emailMainButton->isEnabled());
@@ -220,18 +221,18 @@ TEST_F(EditorTest, TimerKeepsTheCaptionAndTheButtons) {
 
 TEST_F(EditorTest, LargeFontOptionKeepsTheTextAndIsSavedInTheSettings) {
     auto e = edit();
-    e->NotesBox()->setPlainText("keep me");
-    QTest::mouseClick(e->BoldCheck, Qt::LeftButton, {}, QPoint(5, e->BoldCheck->height() / 2));
-    EXPECT_TRUE(e->BoldCheck->isChecked());
-    EXPECT_EQ(e->NotesBox(), e->notesBox[1]);
+    e->visibleNotesBox()->setPlainText("keep me");
+    QTest::mouseClick(e->boldCheck, Qt::LeftButton, {}, QPoint(5, e->boldCheck->height() / 2));
+    EXPECT_TRUE(e->boldCheck->isChecked());
+    EXPECT_EQ(e->visibleNotesBox(), e->notesBox[1]);
     EXPECT_TRUE(e->notesBox[1]->isVisible());
     EXPECT_FALSE(e->notesBox[0]->isVisible());
-    EXPECT_EQ(e->NotesBox()->toPlainText(), "keep me");
+    EXPECT_EQ(e->visibleNotesBox()->toPlainText(), "keep me");
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).LargeNotesFont, 1);
     e->close();
     auto again = edit();
-    EXPECT_TRUE(again->BoldCheck->isChecked());
-    EXPECT_EQ(again->NotesBox()->toPlainText(), "keep me");
+    EXPECT_TRUE(again->boldCheck->isChecked());
+    EXPECT_EQ(again->visibleNotesBox()->toPlainText(), "keep me");
 }
 
 TEST_F(EditorTest, HoverOverAnAdditionalSlotShowsItsNumberEmailAndButtons) {
@@ -241,22 +242,22 @@ TEST_F(EditorTest, HoverOverAnAdditionalSlotShowsItsNumberEmailAndButtons) {
     r.ExtraEmail[7] = MakeField("both@x");
     put(1, 4, r);
     auto e = edit();
-    QLabel* office = e->ShowName[2];
+    QLabel* office = e->entryLabels[2];
     QTest::mouseMove(office, mid(office));
     EXPECT_EQ(board().HoverMark.Kind, 4);
     EXPECT_EQ(board().HoverMark.SavedColor, 0x0000FF00);
     EXPECT_EQ(e->ShowLabel[0]->text(), "555 0102");
     EXPECT_EQ(e->ShowLabel[1]->text(), "");
-    EXPECT_TRUE(e->DialButton->isVisible());
-    EXPECT_FALSE(e->EmailButton->isVisible());
+    EXPECT_TRUE(e->dialButton->isVisible());
+    EXPECT_FALSE(e->emailButton->isVisible());
     const QRect slot = TwipsOf(office);
-    EXPECT_EQ(TwipsOf(e->DialButton), QRect(slot.right() + 1 - 612, slot.top(), 612, 240));
+    EXPECT_EQ(TwipsOf(e->dialButton), QRect(slot.right() + 1 - 612, slot.top(), 612, 240));
 
-    QTest::mouseMove(e->ShowName[7], mid(e->ShowName[7]));
-    EXPECT_EQ(e->ShowNameColor(2), 0x0000FF00);
+    QTest::mouseMove(e->entryLabels[7], mid(e->entryLabels[7]));
+    EXPECT_EQ(e->entryColor(2), 0x0000FF00);
     EXPECT_EQ(office->palette().color(QPalette::Window), QColor(0, 0xFF, 0));
-    EXPECT_EQ(TwipsOf(e->EmailButton).left(), slot.right() + 1 - 612);
-    EXPECT_EQ(TwipsOf(e->DialButton).left(), slot.right() + 1 - 2 * 612);
+    EXPECT_EQ(TwipsOf(e->emailButton).left(), slot.right() + 1 - 612);
+    EXPECT_EQ(TwipsOf(e->dialButton).left(), slot.right() + 1 - 2 * 612);
     EXPECT_EQ(e->ShowLabel[1]->text(), "both@x");
 }
 
@@ -265,21 +266,21 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
     // Esc: the empty slot stays empty.
     platform.dialogs.scripts.push_back([](QDialog& d) {
         auto& x = static_cast<EntryDialog&>(d);
-        QTest::keyClicks(x.Contact, "Nobody");
-        QTest::keyClick(x.Contact, Qt::Key_Escape);
+        QTest::keyClicks(x.nameBox, "Nobody");
+        QTest::keyClick(x.nameBox, Qt::Key_Escape);
         return 0;
     });
-    QTest::mouseClick(e->ShowName[10], Qt::LeftButton);
-    EXPECT_EQ(e->ShowName[10]->text(), "");
+    QTest::mouseClick(e->entryLabels[10], Qt::LeftButton);
+    EXPECT_EQ(e->entryLabels[10]->text(), "");
     EXPECT_TRUE(FieldText(e->record().ExtraName[10]).isEmpty());
 
     // OK with all boxes empty gives "Untitled" in the preselected white.
     platform.dialogs.scripts.push_back([](QDialog& d) {
-        QTest::mouseClick(static_cast<EntryDialog&>(d).OKBtn, Qt::LeftButton);
+        QTest::mouseClick(static_cast<EntryDialog&>(d).okButton, Qt::LeftButton);
         return 0;
     });
-    QTest::mouseClick(e->ShowName[11], Qt::LeftButton);
-    EXPECT_EQ(e->ShowName[11]->text(), "Untitled");
+    QTest::mouseClick(e->entryLabels[11], Qt::LeftButton);
+    EXPECT_EQ(e->entryLabels[11]->text(), "Untitled");
     EXPECT_EQ(FieldText(e->record().ExtraName[11]), "Untitled");
     EXPECT_EQ(e->record().ExtraColor[11], kWhite);
 
@@ -290,26 +291,26 @@ TEST_F(EditorTest, EntryDialogStoresOnOkAndNothingOnEsc) {
         auto& x = static_cast<EntryDialog&>(d);
         entryIndex = x.entryIndex();
         EXPECT_EQ(x.windowTitle(), app().AppTitle);
-        x.Contact->setFocus();
-        QTest::keyClicks(x.Contact, " Desk ");
-        QTest::keyClick(x.Contact, Qt::Key_Return);
-        QTest::keyClicks(x.Number, "55x5");
-        QTest::keyClick(x.Number, Qt::Key_Return);
-        QTest::keyClicks(x.Email, "desk@x");
+        x.nameBox->setFocus();
+        QTest::keyClicks(x.nameBox, " Desk ");
+        QTest::keyClick(x.nameBox, Qt::Key_Return);
+        QTest::keyClicks(x.numberBox, "55x5");
+        QTest::keyClick(x.numberBox, Qt::Key_Return);
+        QTest::keyClicks(x.emailBox, "desk@x");
         x.ColorOption[9]->click();
-        QTest::keyClick(x.Email, Qt::Key_Return);
+        QTest::keyClick(x.emailBox, Qt::Key_Return);
         return 0;
     });
-    QTest::mouseClick(e->ShowName[12], Qt::LeftButton);
+    QTest::mouseClick(e->entryLabels[12], Qt::LeftButton);
     EXPECT_EQ(entryIndex, 12);
     EXPECT_EQ(platform.sound.alerts, 1);
-    EXPECT_EQ(e->ShowName[12]->text(), " Desk ");
+    EXPECT_EQ(e->entryLabels[12]->text(), " Desk ");
     const ContactRecord& r = e->record();
     EXPECT_EQ(r.ExtraName[12], MakeField(" Desk "));
     EXPECT_EQ(r.ExtraNumber[12], MakeField("555"));
     EXPECT_EQ(r.ExtraEmail[12], MakeField("desk@x"));
     EXPECT_EQ(r.ExtraColor[12], Palette[9]);
-    EXPECT_EQ(e->ShowNameColor(12), Palette[9]);
+    EXPECT_EQ(e->entryColor(12), Palette[9]);
 
     // Reaches the disk with the contact.
     QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
@@ -329,12 +330,12 @@ TEST_F(EditorTest, EntryDialogStandsLevelWithItsSlotAndNeverBelowTheBoard) {
             return 0;
         });
     }
-    QTest::mouseClick(e->ShowName[0], Qt::LeftButton);
-    QTest::mouseClick(e->ShowName[24], Qt::LeftButton);
+    QTest::mouseClick(e->entryLabels[0], Qt::LeftButton);
+    QTest::mouseClick(e->entryLabels[24], Qt::LeftButton);
     const QRect editor = e->frameGeometry();
     const int right = editor.left() + editor.width();
     EXPECT_EQ(at[0].x(), right - PxX(EntryDialog::kWidth));
-    EXPECT_EQ(at[0].y(), editor.top() + PxY(TwipsOf(e->ShowName[0]).top()));
+    EXPECT_EQ(at[0].y(), editor.top() + PxY(TwipsOf(e->entryLabels[0]).top()));
     // Slot 24 would put the dialog's bottom below the board's: pulled up.
     const QRect main = window->frameGeometry();
     EXPECT_EQ(at[1].y(), main.top() + main.height() - PxY(EntryDialog::kHeight));
@@ -357,19 +358,19 @@ TEST_F(EditorTest, SlotsMoveOntoEmptySlotsAndGoToTheTrash) {
         QTest::mouseMove(e.get(), there);
         QTest::mouseRelease(e.get(), Qt::LeftButton, {}, there);
     };
-    drag(e->ShowName[3], e->ShowName[2]); // filled: nothing
-    EXPECT_EQ(e->ShowName[3]->text(), "Three");
-    EXPECT_EQ(e->ShowName[2]->text(), "Office");
+    drag(e->entryLabels[3], e->entryLabels[2]); // filled: nothing
+    EXPECT_EQ(e->entryLabels[3]->text(), "Three");
+    EXPECT_EQ(e->entryLabels[2]->text(), "Office");
 
-    drag(e->ShowName[3], e->ShowName[10]);
-    EXPECT_EQ(e->ShowName[10]->text(), "Three");
-    EXPECT_EQ(e->ShowNameColor(10), Palette[6]);
-    EXPECT_EQ(e->ShowName[3]->text(), "");
-    EXPECT_EQ(e->ShowNameColor(3), kWhite);
+    drag(e->entryLabels[3], e->entryLabels[10]);
+    EXPECT_EQ(e->entryLabels[10]->text(), "Three");
+    EXPECT_EQ(e->entryColor(10), Palette[6]);
+    EXPECT_EQ(e->entryLabels[3]->text(), "");
+    EXPECT_EQ(e->entryColor(3), kWhite);
     EXPECT_TRUE(e->isVisible()); // no click followed
 
-    drag(e->ShowName[2], e->Trash);
-    EXPECT_EQ(e->ShowName[2]->text(), "");
+    drag(e->entryLabels[2], e->trash);
+    EXPECT_EQ(e->entryLabels[2]->text(), "");
     EXPECT_TRUE(e->isVisible());
 
     QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
@@ -392,30 +393,30 @@ TEST_F(EditorTest, QuickHelpFollowsTheMouse) {
         QWidget* over;
         const char* title;
     } steps[] = {
-        {e->HelpLabel[1], "Quick Help"},
-        {e->ContactLabel, "Contact Name"},
-        {e->Number, "Phone Number"},
-        {e->EmailLabel, "Email Address"},
+        {e->helpLabels[1], "Quick Help"},
+        {e->nameLabel, "Contact Name"},
+        {e->numberBox, "Phone Number"},
+        {e->emailLabel, "Email Address"},
         {e->ColorOption[14], "Highlight Color"},
-        {e->NotesBox()->viewport(), "Freehand Notes"},
+        {e->visibleNotesBox()->viewport(), "Freehand Notes"},
         {e->dialMainButton, "Dial Button"},
         {e->saveAndCloseButton, "Exit Button"},
         {e->saveAndContinueButton, ""},
         {e->printButton, "Print the Notes"},
-        {e->ShowName[1], "Additional Contacts"},
+        {e->entryLabels[1], "Additional Contacts"},
         {e->ShowLabel[1], "Additional Numbers"},
         {e->trashLabel, "Trash Area"},
     };
     for (const Step& s : steps) {
         QTest::mouseMove(s.over, mid(s.over));
-        EXPECT_EQ(e->HelpLabel[0]->text(), s.title) << s.over->objectName().toStdString();
+        EXPECT_EQ(e->helpLabels[0]->text(), s.title) << s.over->objectName().toStdString();
     }
-    EXPECT_EQ(e->HelpLabel[1]->text(),
+    EXPECT_EQ(e->helpLabels[1]->text(),
               "Drop additional numbers here to delete.\r\n\r\nYou can also click here to save "
               "and exit.");
-    e->HelpLabel[0]->setText("untouched");
-    QTest::mouseMove(e->Trash, QPoint(3, 3));
-    EXPECT_EQ(e->HelpLabel[0]->text(), "untouched");
+    e->helpLabels[0]->setText("untouched");
+    QTest::mouseMove(e->trash, QPoint(3, 3));
+    EXPECT_EQ(e->helpLabels[0]->text(), "untouched");
 }
 
 TEST_F(EditorTest, StoredTextLongerThanItsBoxIsKeptWholeThroughTheEditorAndTheEntryDialog) {
@@ -430,18 +431,18 @@ TEST_F(EditorTest, StoredTextLongerThanItsBoxIsKeptWholeThroughTheEditorAndTheEn
     r.ExtraNumber[6] = MakeField(number);
     put(1, 4, r);
     auto e = edit();
-    EXPECT_EQ(e->Contact->text(), name);
-    EXPECT_EQ(e->Number->text(), number);
+    EXPECT_EQ(e->nameBox->text(), name);
+    EXPECT_EQ(e->numberBox->text(), number);
 
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         auto& x = static_cast<EntryDialog&>(d);
-        EXPECT_EQ(x.Contact->text(), name);
-        EXPECT_EQ(x.Number->text(), number);
-        QTest::mouseClick(x.OKBtn, Qt::LeftButton);
+        EXPECT_EQ(x.nameBox->text(), name);
+        EXPECT_EQ(x.numberBox->text(), number);
+        QTest::mouseClick(x.okButton, Qt::LeftButton);
         return 0;
     });
-    QTest::mouseClick(e->ShowName[6], Qt::LeftButton);
-    EXPECT_EQ(e->ShowName[6]->text(), name);
+    QTest::mouseClick(e->entryLabels[6], Qt::LeftButton);
+    EXPECT_EQ(e->entryLabels[6]->text(), name);
     QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
 
     const ContactRecord stored = ContactRecord::fromBytes(record(1, 4), BlankContact());
@@ -458,7 +459,7 @@ TEST_F(EditorTest, TypingAndPastingStopAtTheLimitAndAnOverlongTextCanOnlyShrink)
         QLineEdit* box;
         int limit;
         char key;
-    } boxes[] = {{e->Contact, 40, 'a'}, {e->Number, 25, '5'}, {e->Email, 60, 'x'}};
+    } boxes[] = {{e->nameBox, 40, 'a'}, {e->numberBox, 25, '5'}, {e->emailBox, 60, 'x'}};
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.box->objectName().toStdString());
         b.box->setFocus();
@@ -472,7 +473,7 @@ TEST_F(EditorTest, TypingAndPastingStopAtTheLimitAndAnOverlongTextCanOnlyShrink)
     EXPECT_EQ(platform.sound.alerts, 0);
 
     const QString stored = QStringLiteral("0123456789").repeated(6);
-    QLineEdit* n = e->Number;
+    QLineEdit* n = e->numberBox;
     n->setText(stored);
     QTest::keyClick(n, Qt::Key_7);
     Paste(n, "88");
@@ -501,7 +502,7 @@ TEST_F(EditorTest, TypingAndPastingStopAtTheLimitAndAnOverlongTextCanOnlyShrink)
 
 TEST_F(EditorTest, CharactersTheFilesCannotHoldAreRefusedWhenTypedAndLeftOutWhenPasted) {
     auto e = edit();
-    QWidget* boxes[] = {e->Contact, e->Email, e->NotesBox()};
+    QWidget* boxes[] = {e->nameBox, e->emailBox, e->visibleNotesBox()};
     int alerts = 0;
     size_t messages = 0;
     for (QWidget* box : boxes) {
@@ -533,11 +534,11 @@ TEST_F(EditorTest, CharactersTheFilesCannotHoldAreRefusedWhenTypedAndLeftOutWhen
         EXPECT_EQ(platform.sound.alerts, alerts);
     }
     // The number box's own filter refuses the key: one alert, not two.
-    e->Number->setFocus();
-    TypeKey(e->Number, "中");
+    e->numberBox->setFocus();
+    TypeKey(e->numberBox, "中");
     EXPECT_EQ(platform.sound.alerts, ++alerts);
-    Paste(e->Number, "555 中 01");
-    EXPECT_EQ(e->Number->text(), "555  01");
+    Paste(e->numberBox, "555 中 01");
+    EXPECT_EQ(e->numberBox->text(), "555  01");
     EXPECT_EQ(platform.dialogs.messages.size(), ++messages);
     for (const ShownMessage& m : platform.dialogs.messages) {
         EXPECT_EQ(m.text, kCharactersLeftOut);
@@ -558,15 +559,15 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
     put(1, 4, SampleContact("Ann", "555", ""));
     notes(1, 4, "old notes");
     auto e = edit();
-    e->NotesBox()->setPlainText(QString(5000, 'x') + "\ntyped with care");
+    e->visibleNotesBox()->setPlainText(QString(5000, 'x') + "\ntyped with care");
     {
         // The disk fills up: the save fails at its first write.
         const FileSizeLimit diskFull(100);
         QTest::mouseClick(e->saveAndCloseButton, Qt::LeftButton);
-        QTest::keyClick(e->NotesBox(), Qt::Key_Escape);
+        QTest::keyClick(e->visibleNotesBox(), Qt::Key_Escape);
     }
     EXPECT_TRUE(e->isVisible());
-    EXPECT_TRUE(e->NotesBox()->toPlainText().endsWith("typed with care"));
+    EXPECT_TRUE(e->visibleNotesBox()->toPlainText().endsWith("typed with care"));
     ASSERT_EQ(platform.dialogs.messages.size(), 2u);
     const ShownMessage& m = platform.dialogs.messages[0];
     EXPECT_TRUE(m.text.contains(data("Group1.4"))) << m.text.toStdString();
@@ -587,7 +588,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorAndItsTextUntilASaveSucceeds) {
 TEST_F(EditorTest, AnImportIntoTheOpenEmptySlotIsNeverOverwrittenByAnEditorWithNothingTyped) {
     notes(1, 4, "notes of a contact long gone");
     auto e = edit();
-    EXPECT_EQ(e->NotesBox()->toPlainText(), ""); // an empty slot has no notes
+    EXPECT_EQ(e->visibleNotesBox()->toPlainText(), ""); // an empty slot has no notes
     WriteBytes(path("card.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Imported\r\nTEL:555 0303\r\n"
                                  "X-TARNWICK-GROUP:2\r\nX-TARNWICK-SLOT:5\r\nNOTE:from the card"
                                  "\r\nEND:VCARD\r\n");
@@ -620,7 +621,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
         int copyGroup, copySlot;
     } cases[] = {
         {"different fields",
-         [](ContactEditor& e) { e.Number->setText("555 0199"); },
+         [](ContactEditor& e) { e.numberBox->setText("555 0199"); },
          [](ContactRecord& r, QByteArray& n) {
              r.Email = MakeField("ann@elsewhere.org");
              n = "their notes";
@@ -633,7 +634,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
          -1,
          -1},
         {"the notes on both sides",
-         [](ContactEditor& e) { e.NotesBox()->setPlainText("my notes"); },
+         [](ContactEditor& e) { e.visibleNotesBox()->setPlainText("my notes"); },
          [](ContactRecord& r, QByteArray& n) {
              r.Number = MakeField("555 0999");
              n = "their notes";
@@ -646,7 +647,7 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
          1,
          2},
         {"the name on both sides, the group full",
-         [](ContactEditor& e) { e.Contact->setText("Ann Lee"); },
+         [](ContactEditor& e) { e.nameBox->setText("Ann Lee"); },
          [](ContactRecord& r, QByteArray&) { r.Name = MakeField("Ann Smith"); },
          {},
          "Ann Lee",
@@ -683,9 +684,9 @@ TEST_F(EditorTest, ASaveKeepsWhatWasSavedMeanwhileAndAFieldChangedOnBothSidesAsA
         EXPECT_EQ(notesOf(1, 4), c.notes);
         EXPECT_EQ(r.ExtraName[2], ann.ExtraName[2]);
         // The editor goes on from what the slot holds now.
-        EXPECT_EQ(e->Number->text(), c.number);
-        EXPECT_EQ(e->Email->text(), c.email);
-        EXPECT_EQ(e->NotesBox()->toPlainText(), QString::fromLatin1(c.notes));
+        EXPECT_EQ(e->numberBox->text(), c.number);
+        EXPECT_EQ(e->emailBox->text(), c.email);
+        EXPECT_EQ(e->visibleNotesBox()->toPlainText(), QString::fromLatin1(c.notes));
         EXPECT_EQ(board().slot(2, 4).caption, c.name);
         if (c.copyGroup < 0) {
             EXPECT_TRUE(platform.dialogs.messages.empty());

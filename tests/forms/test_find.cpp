@@ -43,8 +43,8 @@ class FindTest : public BoardTest {
     QPoint pointerFor(int column, int slot) {
         const QPoint o = window->mapToGlobal(QPoint(0, 0));
         return SearchPointerPixels(QPointF(o.x() * tpp(), o.y() * tpp()),
-                                   TwipsOf(window->PalFrame(column)),
-                                   TwipsOf(window->Pal(column, slot)), tpp(), tpp());
+                                   TwipsOf(window->columnFrame(column)),
+                                   TwipsOf(window->slotLabel(column, slot)), tpp(), tpp());
     }
     int savedColumn3() {
         return SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column3Group;
@@ -108,7 +108,7 @@ TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
         EXPECT_EQ(board().HoverMark.Index, x.slot);
         EXPECT_EQ(window->detailsName->text(), x.name);
         EXPECT_EQ(window->detailsNumber->text(), "555 0100");
-        EXPECT_TRUE(window->DialButton->isVisible());
+        EXPECT_TRUE(window->dialButton->isVisible());
         EXPECT_TRUE(panelOpen());
     }
     EXPECT_EQ(platform.sound.alerts, alerts);
@@ -139,7 +139,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     // Column 3 is back on its own group, on the board and on disk.
     EXPECT_EQ(app().Settings.Column3Group, 2);
     EXPECT_EQ(savedColumn3(), 2);
-    EXPECT_EQ(window->Pal(3, 7)->text(), "");
+    EXPECT_EQ(window->slotLabel(3, 7)->text(), "");
     EXPECT_TRUE(panelOpen());
 
     // The release of the Enter that closed the message: ignored (its press
@@ -172,14 +172,14 @@ TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
     enter();
     EXPECT_EQ(state().Phase, 4);
     EXPECT_EQ(savedColumn3(), 40);
-    EXPECT_EQ(window->Pal(3, 2)->text(), "Zebedee");
+    EXPECT_EQ(window->slotLabel(3, 2)->text(), "Zebedee");
 
     key(control<QLineEdit>("findText"), Qt::Key_Escape);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
     EXPECT_EQ(app().Settings.Column3Group, 2);
     EXPECT_EQ(savedColumn3(), 2);
-    EXPECT_EQ(window->Pal(3, 2)->text(), "");
+    EXPECT_EQ(window->slotLabel(3, 2)->text(), "");
     EXPECT_EQ(board().HoverMark.Kind, 0);
     // Esc and Enter do nothing more while the panel is closed.
     key(window->focusSink, Qt::Key_Return);
@@ -216,7 +216,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
         std::function<void()> open;
     } cases[] = {
         {"options", [this] { click(window->optionsButton); }},
-        {"editor", [this] { window->OpenEditor(1, 3); }},
+        {"editor", [this] { window->openEditor(1, 3); }},
     };
     for (const Case& c : cases) {
         bool releaseToCome = false;
@@ -257,12 +257,12 @@ TEST_F(FindTest, ADragClosesThePanelAndLeavesColumn3WhereTheLastMatchWas) {
     ASSERT_EQ(app().Settings.Column3Group, 40);
 
     // Any drag start: here a slot dragged onto another slot.
-    dragTo(window->Pal(1, 0), window->Pal(2, 9));
+    dragTo(window->slotLabel(1, 0), window->slotLabel(2, 9));
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
     EXPECT_EQ(app().Settings.Column3Group, 40);
     EXPECT_EQ(savedColumn3(), 40);
-    EXPECT_EQ(window->Pal(2, 9)->text(), "Source");
+    EXPECT_EQ(window->slotLabel(2, 9)->text(), "Source");
     // The space bar opens it again, with column 3 as it now is.
     window->focusSink->setFocus();
     key(window->focusSink, Qt::Key_Space);
@@ -282,45 +282,47 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         auto& g = dynamic_cast<GlobalChangeDialog&>(d);
         EXPECT_EQ(g.windowTitle(), app().AppTitle);
-        EXPECT_EQ(g.NumberFrame->title(), " Change Phone Number ");
-        EXPECT_EQ(g.EmailFrame->title(), " Change Email Address");
+        EXPECT_EQ(g.numberFrame->title(), " Change Phone Number ");
+        EXPECT_EQ(g.emailFrame->title(), " Change Email Address");
         // The dialog becomes the active window once its showing is processed.
         QCoreApplication::processEvents();
         EXPECT_TRUE(g.isActiveWindow());
-        g.OldN->setFocus();
+        g.oldNumberBox->setFocus();
         // Letters are refused with the alert sound.
-        QTest::keyClicks(g.OldN, "(1) 2-3x");
-        EXPECT_EQ(g.OldN->text(), "(1) 2-3");
+        QTest::keyClicks(g.oldNumberBox, "(1) 2-3x");
+        EXPECT_EQ(g.oldNumberBox->text(), "(1) 2-3");
         EXPECT_EQ(platform.sound.alerts, 1);
-        QTest::keyClick(g.OldN, Qt::Key_Return);
-        EXPECT_TRUE(g.NewN->hasFocus());
-        QTest::keyClicks(g.NewN, "  555 0199");
-        QTest::keyClick(g.NewN, Qt::Key_Return); // starts nothing
-        QTest::keyClick(g.NewN, Qt::Key_Up);
-        EXPECT_TRUE(g.OldN->hasFocus());
+        QTest::keyClick(g.oldNumberBox, Qt::Key_Return);
+        EXPECT_TRUE(g.newNumberBox->hasFocus());
+        QTest::keyClicks(g.newNumberBox, "  555 0199");
+        QTest::keyClick(g.newNumberBox, Qt::Key_Return); // starts nothing
+        QTest::keyClick(g.newNumberBox, Qt::Key_Up);
+        EXPECT_TRUE(g.oldNumberBox->hasFocus());
         QCoreApplication::processEvents();
-        EXPECT_EQ(g.OldN->selectedText(), "(1) 2-3");
+        EXPECT_EQ(g.oldNumberBox->selectedText(), "(1) 2-3");
         EXPECT_TRUE(platform.dialogs.messages.empty());
 
         // The keyboard does not start the number change; any mouse button does.
-        g.OKN->setFocus();
-        QTest::keyClick(g.OKN, Qt::Key_Space);
+        g.changeNumberButton->setFocus();
+        QTest::keyClick(g.changeNumberButton, Qt::Key_Space);
         QCoreApplication::processEvents();
         EXPECT_TRUE(platform.dialogs.messages.empty());
-        QTest::mouseClick(g.OKN, Qt::RightButton, {}, g.OKN->rect().center());
+        QTest::mouseClick(g.changeNumberButton, Qt::RightButton, {},
+                          g.changeNumberButton->rect().center());
         QCoreApplication::processEvents();
         EXPECT_EQ(platform.sound.alerts, 2);
 
-        QTest::keyClicks(g.OldA, " ANN@EXAMPLE.ORG ");
-        QTest::keyClick(g.OldA, Qt::Key_Down);
-        EXPECT_TRUE(g.NewA->hasFocus());
-        QTest::keyClicks(g.NewA, " ann@new.example ");
-        g.OKE->setFocus();
-        QTest::keyClick(g.OKE, Qt::Key_Return);
+        QTest::keyClicks(g.oldEmailBox, " ANN@EXAMPLE.ORG ");
+        QTest::keyClick(g.oldEmailBox, Qt::Key_Down);
+        EXPECT_TRUE(g.newEmailBox->hasFocus());
+        QTest::keyClicks(g.newEmailBox, " ann@new.example ");
+        g.changeEmailButton->setFocus();
+        QTest::keyClick(g.changeEmailButton, Qt::Key_Return);
         QCoreApplication::processEvents();
 
-        g.OldA->setText("nobody@example.org");
-        QTest::mouseClick(g.OKE, Qt::LeftButton, {}, g.OKE->rect().center());
+        g.oldEmailBox->setText("nobody@example.org");
+        QTest::mouseClick(g.changeEmailButton, Qt::LeftButton, {},
+                          g.changeEmailButton->rect().center());
         QCoreApplication::processEvents();
         stayedOpen = g.isVisible();
         for (const ShownMessage& m : platform.dialogs.messages) reports << m.text;
@@ -333,7 +335,7 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
     for (const ShownMessage& m : platform.dialogs.messages) EXPECT_EQ(m.title, app().AppTitle);
     EXPECT_EQ(platform.sound.alerts, 4);
     // The board shows the new number and address.
-    QTest::mouseMove(window->Pal(2, 0), mid(window->Pal(2, 0)));
+    QTest::mouseMove(window->slotLabel(2, 0), mid(window->slotLabel(2, 0)));
     EXPECT_EQ(window->detailsNumber->text(), "555 0199");
     EXPECT_EQ(window->detailsEmail->text(), "ann@new.example");
     EXPECT_EQ(FieldText(ReadContactOrExit(app().DataFolder, 50, 1).Number), "1 23 4");
@@ -349,11 +351,12 @@ TEST_F(FindTest, AnOldNumberWithNothingToDialIsRefusedWithTheAlertSound) {
     platform.dialogs.scripts.push_back([&](QDialog& d) {
         auto& g = dynamic_cast<GlobalChangeDialog&>(d);
         QCoreApplication::processEvents();
-        QTest::keyClicks(g.NewN, "555 0199");
+        QTest::keyClicks(g.newNumberBox, "555 0199");
         const int first = platform.sound.alerts;
         for (const char* oldNumber : {"", " ( - ) "}) {
-            g.OldN->setText(QString::fromLatin1(oldNumber));
-            QTest::mouseClick(g.OKN, Qt::LeftButton, {}, g.OKN->rect().center());
+            g.oldNumberBox->setText(QString::fromLatin1(oldNumber));
+            QTest::mouseClick(g.changeNumberButton, Qt::LeftButton, {},
+                              g.changeNumberButton->rect().center());
             QCoreApplication::processEvents();
         }
         alerts = platform.sound.alerts - first;

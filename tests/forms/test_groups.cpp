@@ -60,12 +60,12 @@ class PickGroupTest : public DataTest {
     void open() {
         picker = std::make_unique<GroupPicker>(2, 6);
         picker->show();
-        QTest::mouseMove(picker->Helplabel, QPoint(2, 2)); // priming move
+        QTest::mouseMove(picker->helpLabel, QPoint(2, 2)); // priming move
     }
-    void hover(int g) { QTest::mouseMove(picker->Item(g), At(300, 100)); }
+    void hover(int g) { QTest::mouseMove(picker->groupLabel(g), At(300, 100)); }
     // Presses on item s and drags by (dx, dy) twips within it, then onto item t.
     void drag(int s, int dxTwips, int t) {
-        QLabel* from = picker->Item(s);
+        QLabel* from = picker->groupLabel(s);
         QTest::mouseMove(from, At(300, 100));
         QTest::mousePress(from, Qt::LeftButton, {}, At(300, 100));
         QMouseEvent move(QEvent::MouseMove, At(300 + dxTwips, 100),
@@ -77,7 +77,7 @@ class PickGroupTest : public DataTest {
             QTest::mouseRelease(from, Qt::LeftButton, {}, QPoint(-5, -5));
             return;
         }
-        QLabel* to = picker->Item(t);
+        QLabel* to = picker->groupLabel(t);
         const QPoint inTo = to->mapTo(picker.get(), At(300, 100));
         QMouseEvent over(QEvent::MouseMove, inTo, picker->mapToGlobal(inTo), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
@@ -95,17 +95,17 @@ TEST_F(GroupNameTest, LoadsTheBufferAndOkStoresTheChoices) {
     GroupNameDialog form(name);
     form.show();
     EXPECT_EQ(form.notesBox->text(), "Family");
-    EXPECT_TRUE(form.BoldCheck->isChecked());
-    EXPECT_FALSE(form.ItalicCheck->isChecked());
-    EXPECT_EQ(form.ColorGroup->checkedId(), 13);
+    EXPECT_TRUE(form.boldCheck->isChecked());
+    EXPECT_FALSE(form.italicCheck->isChecked());
+    EXPECT_EQ(form.colorButtons->checkedId(), 13);
     EXPECT_EQ(TwipsOf(form.ColorOption[12]), QRect(2052, 1296, 450, 336));
     EXPECT_EQ(TwipsOf(form.ColorOption[5]), QRect(648, 1656, 450, 336));
 
     form.notesBox->setText("  Old Friends");
-    QTest::mouseClick(form.ItalicCheck, Qt::LeftButton);
-    QTest::mouseClick(form.BoldCheck, Qt::LeftButton);
+    QTest::mouseClick(form.italicCheck, Qt::LeftButton);
+    QTest::mouseClick(form.boldCheck, Qt::LeftButton);
     QTest::mouseClick(form.ColorOption[9], Qt::LeftButton);
-    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(form.okButton, Qt::LeftButton);
     const GroupNameRecord& b = form.nameRecord();
     EXPECT_EQ(b.toBytes(), NameRecord("  Old Friends", 0, 1, 0x000000FF));
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -135,7 +135,7 @@ TEST_F(GroupNameTest, AColourOutsideThePaletteIsKeptWhenNoneIsChosen) {
     name.Name = MakeField(QString(60, 'n'));
     GroupNameDialog form(name);
     form.show();
-    EXPECT_EQ(form.ColorGroup->checkedId(), -1);
+    EXPECT_EQ(form.colorButtons->checkedId(), -1);
     EXPECT_EQ(form.notesBox->text().size(), 60);
     form.confirm();
     EXPECT_EQ(form.nameRecord().Color, 0x00123456);
@@ -167,28 +167,28 @@ TEST_F(PickGroupTest, ShowsEveryGroupWithTheDisplayedOnesMarked) {
     open();
     EXPECT_EQ(picker->windowTitle(), " Tarnwick Contacts - Choose group for column 2");
     for (int g : {0, 24, 25, 99}) EXPECT_EQ(picker->hotkey(g)->text(), QString::number(g + 1));
-    EXPECT_EQ(TwipsOf(picker->Item(25)), QRect(3408, 60, 2448, 288));
+    EXPECT_EQ(TwipsOf(picker->groupLabel(25)), QRect(3408, 60, 2448, 288));
     EXPECT_EQ(TwipsOf(picker->hotkey(30)), QRect(3048, 1560, 348, 288));
-    EXPECT_EQ(TwipsOf(picker->Item(99)), QRect(9348, 60 + 300 * 24, 2448, 288));
+    EXPECT_EQ(TwipsOf(picker->groupLabel(99)), QRect(9348, 60 + 300 * 24, 2448, 288));
 
-    EXPECT_EQ(picker->Item(0)->text(), "Friends");
-    EXPECT_TRUE(picker->Item(0)->font().bold());
-    EXPECT_EQ(picker->Item(6)->text(), "Work");
-    EXPECT_TRUE(picker->Item(6)->font().italic());
-    EXPECT_EQ(picker->Item(6)->palette().color(QPalette::Window), QColor(255, 255, 0));
+    EXPECT_EQ(picker->groupLabel(0)->text(), "Friends");
+    EXPECT_TRUE(picker->groupLabel(0)->font().bold());
+    EXPECT_EQ(picker->groupLabel(6)->text(), "Work");
+    EXPECT_TRUE(picker->groupLabel(6)->font().italic());
+    EXPECT_EQ(picker->groupLabel(6)->palette().color(QPalette::Window), QColor(255, 255, 0));
     // Blank names: "Untitled Group" only for a displayed group.
-    EXPECT_EQ(picker->Item(2)->text(), "Untitled Group");
-    EXPECT_EQ(picker->Item(40)->text(), "");
-    EXPECT_EQ(picker->Item(40)->palette().color(QPalette::Window), QColor(0xC0, 0xFF, 0xC0));
+    EXPECT_EQ(picker->groupLabel(2)->text(), "Untitled Group");
+    EXPECT_EQ(picker->groupLabel(40)->text(), "");
+    EXPECT_EQ(picker->groupLabel(40)->palette().color(QPalette::Window), QColor(0xC0, 0xFF, 0xC0));
 
     // Pointer k marks column k + 1: right edges flush, 60 twips above.
     const int shown[] = {0, 6, 2};
     for (int k = 0; k < 3; ++k) {
-        const QRect item = GroupPicker::ItemTwips(shown[k]);
-        EXPECT_EQ(TwipsOf(picker->Pointer(k)),
+        const QRect item = GroupPicker::groupLabelTwips(shown[k]);
+        EXPECT_EQ(TwipsOf(picker->pointerLabel(k)),
                   QRect(item.right() + 1 - 576, item.top() - 60, 576, 384));
     }
-    EXPECT_EQ(picker->OtherGroups, (std::array<int, 2>{0, 2}));
+    EXPECT_EQ(picker->otherGroups, (std::array<int, 2>{0, 2}));
     EXPECT_EQ(picker->chosenGroup(), std::nullopt);
 }
 
@@ -197,29 +197,29 @@ TEST_F(PickGroupTest, HoverHighlightsAndExplains) {
     const QColor highlight =
         QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     hover(40);
-    EXPECT_EQ(picker->Helplabel->text(), "Click to select");
-    EXPECT_EQ(picker->Item(40)->palette().color(QPalette::Window), highlight);
+    EXPECT_EQ(picker->helpLabel->text(), "Click to select");
+    EXPECT_EQ(picker->groupLabel(40)->palette().color(QPalette::Window), highlight);
     hover(0);
-    EXPECT_EQ(picker->Helplabel->text(), "Already displayed in another column. - Drag to move.");
-    EXPECT_NE(picker->Item(0)->palette().color(QPalette::Window), highlight);
-    EXPECT_EQ(picker->Item(40)->palette().color(QPalette::Window), QColor(0xC0, 0xFF, 0xC0));
+    EXPECT_EQ(picker->helpLabel->text(), "Already displayed in another column. - Drag to move.");
+    EXPECT_NE(picker->groupLabel(0)->palette().color(QPalette::Window), highlight);
+    EXPECT_EQ(picker->groupLabel(40)->palette().color(QPalette::Window), QColor(0xC0, 0xFF, 0xC0));
     hover(6);
-    EXPECT_EQ(picker->Helplabel->text(), "Click to select - Drag to move");
+    EXPECT_EQ(picker->helpLabel->text(), "Click to select - Drag to move");
     QTest::mouseMove(picker->hotkey(6), QPoint(2, 2));
-    EXPECT_EQ(picker->Helplabel->text(), "");
+    EXPECT_EQ(picker->helpLabel->text(), "");
 }
 
 TEST_F(PickGroupTest, ChoosingAndRefusing) {
     open();
-    QTest::mouseClick(picker->Item(0), Qt::LeftButton, {}, At(300, 100)); // another column's
+    QTest::mouseClick(picker->groupLabel(0), Qt::LeftButton, {}, At(300, 100)); // another column's
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->chosenGroup(), std::nullopt);
-    QTest::mouseClick(picker->Item(40), Qt::LeftButton, {}, At(300, 100));
+    QTest::mouseClick(picker->groupLabel(40), Qt::LeftButton, {}, At(300, 100));
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(picker->chosenGroup(), 40);
 
     open();
-    QTest::mouseClick(picker->CancelBtn, Qt::LeftButton);
+    QTest::mouseClick(picker->cancelButton, Qt::LeftButton);
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(picker->chosenGroup(), std::nullopt);
 }
@@ -232,11 +232,11 @@ TEST_F(PickGroupTest, MovingADisplayedGroupTakesItsFilesNameAndPointer) {
     WriteBytes(data("Group60.4"), "not mine");
     open();
     drag(6, 45, -1); // 3 pixels = 45 twips: no drag, and so no move
-    EXPECT_EQ(picker->Item(6)->text(), "Work");
+    EXPECT_EQ(picker->groupLabel(6)->text(), "Work");
     drag(6, 60, 12); // 4 pixels = 60 twips
-    EXPECT_EQ(picker->Item(12)->text(), "Work");
-    EXPECT_TRUE(picker->Item(12)->font().italic());
-    EXPECT_EQ(picker->Item(6)->text(), "");
+    EXPECT_EQ(picker->groupLabel(12)->text(), "Work");
+    EXPECT_TRUE(picker->groupLabel(12)->font().italic());
+    EXPECT_EQ(picker->groupLabel(6)->text(), "");
     EXPECT_EQ(ReadBytes(data("Group12.dat")), contacts);
     EXPECT_EQ(ReadBytes(data("Group12.4")), QByteArray("notes"));
     EXPECT_FALSE(QFileInfo::exists(data("Group6.dat")));
@@ -245,8 +245,8 @@ TEST_F(PickGroupTest, MovingADisplayedGroupTakesItsFilesNameAndPointer) {
     EXPECT_EQ(names.mid(12 * 68, 68), NameRecord("Work", 0, 1, 0x0000FFFF));
     EXPECT_EQ(names.mid(6 * 68, 68), BlankGroupName().toBytes());
     EXPECT_EQ(SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column2Group, 12);
-    const QRect item = GroupPicker::ItemTwips(12);
-    EXPECT_EQ(TwipsOf(picker->Pointer(1)).topLeft(),
+    const QRect item = GroupPicker::groupLabelTwips(12);
+    EXPECT_EQ(TwipsOf(picker->pointerLabel(1)).topLeft(),
               QPoint(item.right() + 1 - 576, item.top() - 60));
     // Closing afterwards returns nothing and keeps the move.
     picker->cancel();
@@ -262,8 +262,8 @@ TEST_F(PickGroupTest, AnUnnamedGroupThatKeepsContactsIsNotADropTarget) {
     WriteBytes(data("Group40.dat"), kept);
     open();
     drag(6, 80, 40);
-    EXPECT_EQ(picker->Item(40)->text(), "");
-    EXPECT_EQ(picker->Item(6)->text(), "Work");
+    EXPECT_EQ(picker->groupLabel(40)->text(), "");
+    EXPECT_EQ(picker->groupLabel(6)->text(), "Work");
     EXPECT_EQ(ReadBytes(data("Group40.dat")), kept);
     EXPECT_EQ(app().Settings.Column2Group, 6);
     EXPECT_EQ(platform.sound.alerts, 1);

@@ -31,9 +31,9 @@ class OptionsTest : public BoardTest {
     }
     std::unique_ptr<OptionsDialog> form() {
         auto f = std::make_unique<OptionsDialog>(window.get(),
-                                                 [this](bool on) { window->ShowHelpPanel(on); });
+                                                 [this](bool on) { window->showHelpPanel(on); });
         f->show();
-        QTest::mouseMove(f->OKBtn, QPoint(1, 1)); // priming move
+        QTest::mouseMove(f->okButton, QPoint(1, 1)); // priming move
         return f;
     }
     static void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
@@ -74,8 +74,8 @@ TEST_F(OptionsTest, LoadsEveryRowAsStored) {
     EXPECT_EQ(f->EdgeFrame->title(), "Actvation - By Screen Edge Button");
     EXPECT_EQ(f->HelponoffText->text(), "Quick Help......................................");
     // The panel stays empty until the mouse reaches a control with help.
-    EXPECT_EQ(f->HelpLabel[0]->text(), "");
-    EXPECT_EQ(f->HelpLabel[1]->text(), "");
+    EXPECT_EQ(f->helpLabels[0]->text(), "");
+    EXPECT_EQ(f->helpLabels[1]->text(), "");
 
     app().IsAdministrator = false;
     auto limited = form();
@@ -147,7 +147,7 @@ TEST_F(OptionsTest, TheDataLocationReloadsTheSameGroupsFromTheOtherFolder) {
     EXPECT_EQ(stored().DataLocation, 1);
     EXPECT_EQ(app().DataFolder, app().CommonDataFolder);
     EXPECT_EQ(board().slot(1, 3).caption, "Shared Bo");
-    EXPECT_EQ(window->Pal(1, 3)->text(), "Shared Bo");
+    EXPECT_EQ(window->slotLabel(1, 3)->text(), "Shared Bo");
     EXPECT_EQ(app().Settings.Column1Group, 0);
     // The settings file stays in the private folder.
     EXPECT_FALSE(QFileInfo::exists(app().CommonDataFolder + "Dial.ini"));
@@ -161,28 +161,28 @@ TEST_F(OptionsTest, TheHelpPanelFollowsTheRowsAndKeepsItsKey) {
     window->hide();
     auto f = form();
     QTest::mouseMove(f->TopOption, QPoint(3, 3));
-    EXPECT_EQ(f->HelpLabel[0]->text(), "Screen Edge Button");
-    f->HelpLabel[0]->setText("untouched");
+    EXPECT_EQ(f->helpLabels[0]->text(), "Screen Edge Button");
+    f->helpLabels[0]->setText("untouched");
     QTest::mouseMove(f->BottomOption, QPoint(3, 3)); // the same key
-    EXPECT_EQ(f->HelpLabel[0]->text(), "untouched");
+    EXPECT_EQ(f->helpLabels[0]->text(), "untouched");
     QTest::mouseMove(f->ModemOption[1], QPoint(3, 3));
-    EXPECT_EQ(f->HelpLabel[0]->text(), "Telephone Modem Com Port");
-    EXPECT_TRUE(f->HelpLabel[1]->text().contains("lowest com port number. \r\n\r\nIf that"));
+    EXPECT_EQ(f->helpLabels[0]->text(), "Telephone Modem Com Port");
+    EXPECT_TRUE(f->helpLabels[1]->text().contains("lowest com port number. \r\n\r\nIf that"));
     QTest::mouseMove(f->HelponoffText, QPoint(3, 3));
-    EXPECT_EQ(f->HelpLabel[0]->text(), "Quick help");
-    QTest::mouseMove(f->HelpFrame, QPoint(3, 3));
-    EXPECT_EQ(f->HelpLabel[0]->text(), "Quick Help");
+    EXPECT_EQ(f->helpLabels[0]->text(), "Quick help");
+    QTest::mouseMove(f->helpFrame, QPoint(3, 3));
+    EXPECT_EQ(f->helpLabels[0]->text(), "Quick Help");
     // With Shift held the data options leave the panel as it is.
     QMouseEvent shifted(QEvent::MouseMove, QPointF(3, 3),
                         f->DataOption[0]->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
                         Qt::ShiftModifier);
     QCoreApplication::sendEvent(f->DataOption[0], &shifted);
-    EXPECT_EQ(f->HelpLabel[0]->text(), "Quick Help");
+    EXPECT_EQ(f->helpLabels[0]->text(), "Quick Help");
     QTest::mouseMove(f->DataOption[1], QPoint(4, 4));
-    EXPECT_EQ(f->HelpLabel[0]->text(), "Contact Data Location");
+    EXPECT_EQ(f->helpLabels[0]->text(), "Contact Data Location");
     // The close button has no help.
-    QTest::mouseMove(f->OKBtn, QPoint(3, 3));
-    EXPECT_EQ(f->HelpLabel[0]->text(), "Contact Data Location");
+    QTest::mouseMove(f->okButton, QPoint(3, 3));
+    EXPECT_EQ(f->helpLabels[0]->text(), "Contact Data Location");
 }
 
 TEST_F(OptionsTest, EscapeAndCloseEndTheDialogAndKeepEveryChange) {
@@ -192,7 +192,7 @@ TEST_F(OptionsTest, EscapeAndCloseEndTheDialogAndKeepEveryChange) {
         if (std::string(how) == "Escape")
             QTest::keyClick(f.get(), Qt::Key_Escape);
         else
-            click(f->OKBtn);
+            click(f->okButton);
         EXPECT_FALSE(f->isVisible()) << how;
         EXPECT_EQ(stored().ModemPort, 5) << how;
     }
@@ -202,7 +202,7 @@ TEST_F(OptionsTest, FrameButtonsKeepThePlainFontAndRowLabelsStandWhereDesigned) 
     auto f = form();
     // The frames' captions are bold; the buttons and boxes in them are not:
     // they are drawn like "Close", in the form's own font.
-    const QFont plain = f->OKBtn->font();
+    const QFont plain = f->okButton->font();
     ASSERT_FALSE(QFontInfo(plain).bold());
     for (QGroupBox* frame : {f->FunctionFrame, f->EdgeFrame, f->Usersframe, f->ModemFrame}) {
         EXPECT_TRUE(QFontInfo(frame->font()).bold()) << frame->objectName().toStdString();
@@ -243,7 +243,7 @@ TEST_F(OptionsTest, TheAboutBoxSitsOverThePanelHandsTheLinkOverAndClosesOnItsKey
         bool launches;
     } cases[] = {
         {"link", [](AboutBox& f) { click(f.URLLink, Qt::RightButton); }, true},
-        {"Close", [](AboutBox& f) { click(f.OKBtn); }, false},
+        {"Close", [](AboutBox& f) { click(f.okButton); }, false},
         {"Escape", [](AboutBox& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
     };
     for (const Case& c : cases) {

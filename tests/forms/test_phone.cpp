@@ -32,7 +32,7 @@ TEST_F(PhoneFormTest, ShowsTheNumberItIsGiven) {
     DiallingWindow form(QStringLiteral("0123,456#*"));
     EXPECT_EQ(form.windowTitle(), " Tarnwick Contacts");
     EXPECT_EQ(form.Label1->text(), "Dialing.....0123,456#*");
-    EXPECT_FALSE(form.CloseRequested);
+    EXPECT_FALSE(form.closeRequested);
     EXPECT_FALSE(form.windowIcon().isNull());
 
     DiallingWindow empty{QString()};
@@ -64,7 +64,7 @@ TEST_F(PhoneFormTest, ClosesAtOnceOnItsCloseBox) {
     bool closed = false;
     platform.dialogs.scripts.push_back([&](QDialog&) {
         focusOnHoldfocus = form.focusWidget() == form.holdfocus;
-        EXPECT_TRUE(form.CloseTimer->isActive());
+        EXPECT_TRUE(form.closeTimer->isActive());
         form.close();
         closed = !form.isVisible();
         return 0;
@@ -72,17 +72,17 @@ TEST_F(PhoneFormTest, ClosesAtOnceOnItsCloseBox) {
     const int result = platform.dialogs.runModal(form);
     EXPECT_TRUE(focusOnHoldfocus);
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(form.CloseRequested);
+    EXPECT_TRUE(form.closeRequested);
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_FALSE(form.CloseTimer->isActive());
+    EXPECT_FALSE(form.closeTimer->isActive());
 }
 
 TEST_F(PhoneFormTest, ClosesByItsTimerWithTheInterfaceIdle) {
     DiallingWindow defaults{QString()};
-    EXPECT_EQ(defaults.CloseTimer->interval(), kDialingWindowMs);
+    EXPECT_EQ(defaults.closeTimer->interval(), kDialingWindowMs);
     EXPECT_EQ(kDialingWindowMs, 15000);
-    EXPECT_TRUE(defaults.CloseTimer->isSingleShot());
-    EXPECT_FALSE(defaults.CloseTimer->isActive()); // runs once shown
+    EXPECT_TRUE(defaults.closeTimer->isSingleShot());
+    EXPECT_FALSE(defaults.closeTimer->isActive()); // runs once shown
 
     // A window of 100 ms, shown through the dialogs as DialNumber shows it.
     DiallingWindow form(QString(), nullptr, 100);
@@ -93,7 +93,7 @@ TEST_F(PhoneFormTest, ClosesByItsTimerWithTheInterfaceIdle) {
     });
     platform.dialogs.runModal(form);
     EXPECT_TRUE(closedByItself);
-    EXPECT_FALSE(form.CloseRequested);
+    EXPECT_FALSE(form.closeRequested);
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 

@@ -24,7 +24,7 @@ class PrintTest : public BoardTest {
         window->hide();
         editor = std::make_unique<ContactEditor>(2, 4, window.get());
         editor->show();
-        QTest::mouseMove(editor->HelpFrame, QPoint(1, 1)); // priming move
+        QTest::mouseMove(editor->helpFrame, QPoint(1, 1)); // priming move
     }
     // A click on the print button at x pixels from its left edge.
     void clickPrint(int x, Qt::MouseButton button = Qt::LeftButton) {
@@ -68,9 +68,9 @@ TEST_F(PrintTest, TheHalfOfTheButtonClickedChoosesTheOrientation) {
 TEST_F(PrintTest, PrintsTheNotesAsTheyStandInTheBoxInEitherFont) {
     for (bool large : {false, true}) {
         SCOPED_TRACE(large);
-        if (editor->BoldCheck->isChecked() != large)
-            QTest::mouseClick(editor->BoldCheck, Qt::LeftButton);
-        editor->NotesBox()->setPlainText("Changed, not saved\n\nlast line");
+        if (editor->boldCheck->isChecked() != large)
+            QTest::mouseClick(editor->boldCheck, Qt::LeftButton);
+        editor->visibleNotesBox()->setPlainText("Changed, not saved\n\nlast line");
         printer().calls.clear();
         clickPrint(10);
         EXPECT_EQ(printer().calls, QStringList({"begin portrait", "font MM Sans Serif 12",
@@ -83,7 +83,7 @@ TEST_F(PrintTest, PrintsTheNotesAsTheyStandInTheBoxInEitherFont) {
 }
 
 TEST_F(PrintTest, EmptyNotesPrintNothing) {
-    editor->NotesBox()->clear();
+    editor->visibleNotesBox()->clear();
     clickPrint(10);
     EXPECT_TRUE(printer().calls.isEmpty());
     EXPECT_EQ(platform.sound.alerts, 0);
@@ -121,7 +121,7 @@ TEST_F(PrintTest, APrinterThatFailsIsReportedAndNothingIsLost) {
         printer() = TestPrinter();
         c.fail(printer());
         platform.dialogs.messages.clear();
-        editor->NotesBox()->setPlainText(notes);
+        editor->visibleNotesBox()->setPlainText(notes);
         clickPrint(10);
         EXPECT_EQ(platform.sound.alerts, ++alerts);
         ASSERT_EQ(platform.dialogs.messages.size(), 1u);
@@ -130,6 +130,6 @@ TEST_F(PrintTest, APrinterThatFailsIsReportedAndNothingIsLost) {
         EXPECT_EQ(m.text, PrintFailureText(printer().reason));
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
         EXPECT_TRUE(editor->isVisible());
-        EXPECT_EQ(editor->NotesBox()->toPlainText(), notes);
+        EXPECT_EQ(editor->visibleNotesBox()->toPlainText(), notes);
     }
 }
