@@ -13,7 +13,18 @@ if [ -z "${DISPLAY:-}" ]; then
   eval "$(tests/desktop/session.sh)"
   started="$TW_SESSION_DIR"
 fi
-cleanup() { [ -n "$started" ] && kill $(cat "$started/pids") 2>/dev/null || true; }
+# The sync tests need a CardDAV server: without TW_DAV_URL, a Radicale of
+# our own on the loopback.
+dav_started=""
+if [ -z "${TW_DAV_URL:-}" ]; then
+  eval "$(scripts/radicale.sh)"
+  dav_started="$TW_DAV_DIR"
+fi
+cleanup() {
+  [ -n "$started" ] && kill $(cat "$started/pids") 2>/dev/null
+  [ -n "$dav_started" ] && kill "$TW_DAV_PID" 2>/dev/null && rm -rf "$dav_started"
+  true
+}
 trap cleanup EXIT
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

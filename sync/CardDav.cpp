@@ -1,0 +1,824 @@
+#include "sync/CardDav.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+namespace tw::dav {
+
+namespace {
+
+const QString kDav = QStringLiteral("DAV:");
+const QString kCard = QStringLiteral("urn:ietf:params:xml:ns:carddav");
+constexpr int kMaxRedirects = 5;
+constexpr int kBatch = 100;
+
+QString Shown(const QUrl& url) {
+    return url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+QString Megabytes(qint64 bytes) {
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'g', 3);
+}
+
+bool IsLoopback(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    const int portA = a.port(a.scheme() == QLatin1String("https") ? 443 : 80);
+    const int portB = b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           portA == portB;
+}
+
+QUrl WithSlash(QUrl url) {
+    QString path = url.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/'))) url.setPath(path + QLatin1Char('/'), QUrl::TolerantMode);
+    return url;
+}
+
+QByteArray Escaped(const QString& text) {
+    return text.toHtmlEscaped().toUtf8();
+}
+
+// vCard lines end in CR LF; XML turns every line end into LF on the way.
+QByteArray WithCrLf(QByteArray data) {
+    data.replace("\r\n", "\n");
+    data.replace('\r', '\n');
+    data.replace("\n", "\r\n");
+    return data;
+}
+
+DavError Error(DavError::Kind kind, QString message, int status = 0) {
+    DavError e;
+    e.kind = kind;
+    e.httpStatus = status;
+    e.message = std::move(message);
+    return e;
+}
+
+// What one <response> of a multistatus says, from its successful propstats.
+struct Props {
+    QByteArray etag;
+    QString displayName;
+    bool collection = false;
+    bool addressBook = false;
+    bool syncReport = false;
+    QString principal;
+    QString homeSet;
+    QString addressData;
+    bool hasData = false;
+    bool dataTooLarge = false;
+};
+
+struct Entry {
+    QString href;
+    int status = 0; // the response's own status, when it has one
+    Props props;
+};
+
+struct Multistatus {
+    QList<Entry> entries;
+    QByteArray token;
+    bool hasToken = false;
+};
+
+int StatusOf(const QString& line) {
+    // "HTTP/1.1 404 Not Found"
+    const QStringList parts = line.simplified().split(QLatin1Char(' '));
+    return parts.size() >= 2 ? parts[1].toInt() : 0;
+}
+
+// The element names are kept as "d:name" (DAV:), "c:name" (CardDAV) or "?".
+QString Key(const QXmlStreamReader& xml) {
+    if (xml.namespaceUri() == kDav) return QStringLiteral("d:") + xml.name().toString();
+    if (xml.namespaceUri() == kCard) return QStringLiteral("c:") + xml.name().toString();
+    return QStringLiteral("?");
+}
+
+std::optional<QString> ParseMultistatus(const QByteArray& body, qint64 maxCard, Multistatus* out) {
+    QXmlStreamReader xml(body);
+    QStringList stack;
+    Entry entry;
+    Props pending;
+    int propstatStatus = 0;
+    QString text;
+    auto within = [&](const char* key) { return stack.contains(QLatin1String(key)); };
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            return QStringLiteral("it declares a document type");
+        case QXmlStreamReader::StartElement: {
+            const QString key = Key(xml);
+            if (stack.isEmpty() && key != QLatin1String("d:multistatus"))
+                return QStringLiteral("it is not a multistatus answer");
+            const QString parent = stack.isEmpty() ? QString() : stack.last();
+            stack.push_back(key);
+            text.clear();
+            if (key == QLatin1String("d:response")) {
+                entry = Entry();
+            } else if (key == QLatin1String("d:propstat")) {
+                pending = Props();
+                propstatStatus = 0;
+            } else if (within("d:prop")) {
+                if (parent == QLatin1String("d:resourcetype")) {
+                    if (key == QLatin1String("d:collection")) pending.collection = true;
+                    if (key == QLatin1String("c:addressbook")) pending.addressBook = true;
+                } else if (key == QLatin1String("d:sync-collection") &&
+                           within("d:supported-report-set")) {
+                    pending.syncReport = true;
+                } else if (key == QLatin1String("c:address-data")) {
+                    pending.hasData = true;
+                }
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!stack.isEmpty() && stack.last() == QLatin1String("c:address-data")) {
+                if (pending.dataTooLarge) break;
+                if (pending.addressData.size() + xml.text().size() > maxCard) {
+                    pending.dataTooLarge = true;
+                    pending.addressData.clear();
+                    break;
+                }
+                pending.addressData += xml.text();
+            } else if (text.size() < 8192) {
+                text += xml.text();
+            }
+            break;
+        case QXmlStreamReader::EndElement: {
+            const QString key = stack.takeLast();
+            const QString parent = stack.isEmpty() ? QString() : stack.last();
+            const QString value = text.trimmed();
+            if (key == QLatin1String("d:href") && parent == QLatin1String("d:response")) {
+                if (entry.href.isEmpty()) entry.href = value;
+            } else if (key == QLatin1String("d:status") && parent == QLatin1String("d:response")) {
+                entry.status = StatusOf(value);
+            } else if (key == QLatin1String("d:status") && parent == QLatin1String("d:propstat")) {
+                propstatStatus = StatusOf(value);
+            } else if (key == QLatin1String("d:propstat")) {
+                if (propstatStatus >= 200 && propstatStatus < 300) {
+                    Props& p = entry.props;
+                    if (!pending.etag.isEmpty()) p.etag = pending.etag;
+                    if (!pending.displayName.isEmpty()) p.displayName = pending.displayName;
+                    p.collection = p.collection || pending.collection;
+                    p.addressBook = p.addressBook || pending.addressBook;
+                    p.syncReport = p.syncReport || pending.syncReport;
+                    if (!pending.principal.isEmpty()) p.principal = pending.principal;
+                    if (!pending.homeSet.isEmpty()) p.homeSet = pending.homeSet;
+                    if (pending.hasData) {
+                        p.hasData = true;
+                        p.dataTooLarge = pending.dataTooLarge;
+                        p.addressData = std::move(pending.addressData);
+                    }
+                }
+            } else if (key == QLatin1String("d:response")) {
+                out->entries.push_back(std::move(entry));
+                entry = Entry();
+            } else if (key == QLatin1String("d:getetag")) {
+                pending.etag = value.toUtf8();
+            } else if (key == QLatin1String("d:displayname")) {
+                pending.displayName = value;
+            } else if (key == QLatin1String("d:href") &&
+                       parent == QLatin1String("d:current-user-principal")) {
+                pending.principal = value;
+            } else if (key == QLatin1String("d:href") &&
+                       parent == QLatin1String("c:addressbook-home-set")) {
+                if (pending.homeSet.isEmpty()) pending.homeSet = value;
+            } else if (key == QLatin1String("d:sync-token") &&
+                       parent == QLatin1String("d:multistatus")) {
+                out->token = value.toUtf8();
+                out->hasToken = true;
+            }
+            text.clear();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
+        return QStringLiteral("%1 (line %2)").arg(xml.errorString()).arg(xml.lineNumber());
+    return std::nullopt;
+}
+
+// The preconditions a DAV:error body names: "c:no-uid-conflict" with its
+// href, "d:valid-sync-token", ...
+struct Precondition {
+    QStringList names;
+    QString href;
+};
+
+Precondition ParseError(const QByteArray& body) {
+    Precondition p;
+    QXmlStreamReader xml(body);
+    QStringList stack;
+    QString text;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) return {};
+        if (token == QXmlStreamReader::StartElement) {
+            const QString key = Key(xml);
+            if (stack.isEmpty() && key != QLatin1String("d:error")) return {};
+            if (stack.size() == 1) p.names.push_back(key);
+            stack.push_back(key);
+            text.clear();
+        } else if (token == QXmlStreamReader::Characters && text.size() < 8192) {
+            text += xml.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            const QString key = stack.takeLast();
+            if (key == QLatin1String("d:href") && !stack.isEmpty() &&
+                stack.last() == QLatin1String("c:no-uid-conflict") && p.href.isEmpty())
+                p.href = text.trimmed();
+            text.clear();
+        }
+    }
+    if (xml.hasError()) return {};
+    return p;
+}
+
+} // namespace
+
+struct Client::Request {
+    QByteArray verb;
+    QUrl url;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    qint64 cap = 0;
+};
+
+struct Client::Response {
+    int status = 0;
+    QUrl url; // after the redirects
+    QByteArray body;
+    QByteArray etag;
+};
+
+Client::Client(Account account) : account_(std::move(account)) {
+    account_.server.setUserInfo(QString());
+    if (account_.server.path().isEmpty()) account_.server.setPath(QStringLiteral("/"));
+}
+
+Client::~Client() = default;
+
+std::optional<QString> Client::MemberName(const QUrl& book, const QString& href) {
+    auto sound = [](const QString& name) -> std::optional<QString> {
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+            name.contains(QLatin1Char('/')))
+            return std::nullopt;
+        for (const QChar c : name)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f) return std::nullopt;
+        return name;
+    };
+    if (!href.contains(QLatin1Char('/'))) return sound(href);
+    const QUrl base = WithSlash(book);
+    const QUrl url = base.resolved(QUrl(href, QUrl::TolerantMode));
+    if (!url.isValid() || !SameOrigin(url, base) || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    const QString basePath = base.path(QUrl::FullyEncoded);
+    const QString path = url.path(QUrl::FullyEncoded);
+    // Segment by segment, each decoded on its own: "%2F" is no separator.
+    auto segments = [](const QString& p) {
+        QStringList out;
+        for (const QString& s : p.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            out.push_back(QUrl::fromPercentEncoding(s.toUtf8()));
+        return out;
+    };
+    const QStringList bookSegments = segments(basePath);
+    const QStringList hrefSegments = segments(path);
+    if (hrefSegments.size() != bookSegments.size() + 1 || path.endsWith(QLatin1Char('/')))
+        return std::nullopt;
+    for (int i = 0; i < bookSegments.size(); ++i)
+        if (bookSegments[i] != hrefSegments[i]) return std::nullopt;
+    return sound(hrefSegments.last());
+}
+
+QUrl Client::memberUrl(const QUrl& book, const QString& name) const {
+    QUrl url = WithSlash(book);
+    url.setPath(url.path(QUrl::FullyEncoded) + QString::fromLatin1(QUrl::toPercentEncoding(name)),
+                QUrl::TolerantMode);
+    return url;
+}
+
+DavResult<Client::Response> Client::send(Request request) {
+    if (!net_) net_ = std::make_unique<QNetworkAccessManager>();
+    QUrl url = request.url;
+    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+        const QString scheme = url.scheme();
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+            return Error(
+                DavError::Kind::Refused,
+                QStringLiteral("The address %1 is neither https:// nor http://.").arg(Shown(url)));
+        const bool ownHost = url.host().compare(account_.server.host(), Qt::CaseInsensitive) == 0;
+        const bool safe = scheme == QLatin1String("https") || IsLoopback(url.host());
+        if (ownHost && !safe && !account_.password.isEmpty())
+            return Error(DavError::Kind::Refused,
+                         QStringLiteral("The password is sent only over an encrypted connection: "
+                                        "the server's address %1 must begin with https://.")
+                             .arg(Shown(url)));
+
+        QNetworkRequest req(url);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        if (!account_.extraCaCertificates.isEmpty()) {
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            QList<QSslCertificate> cas = ssl.caCertificates();
+            cas += account_.extraCaCertificates;
+            ssl.setCaCertificates(cas);
+            req.setSslConfiguration(ssl);
+        }
+        for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+        if (ownHost && safe && !account_.password.isEmpty())
+            req.setRawHeader(
+                "Authorization",
+                "Basic " +
+                    (account_.user + QLatin1Char(':') + account_.password).toUtf8().toBase64());
+        if (!request.body.isEmpty())
+            req.setHeader(QNetworkRequest::ContentTypeHeader,
+                          request.verb == "PUT" ? QByteArray("text/vcard; charset=utf-8")
+                                                : QByteArray("application/xml; charset=utf-8"));
+
+        std::unique_ptr<QNetworkReply> reply(
+            net_->sendCustomRequest(req, request.verb, request.body));
+        QEventLoop loop;
+        QTimer idle;
+        idle.setSingleShot(true);
+        idle.setInterval(account_.timeoutMs);
+        QTimer total;
+        total.setSingleShot(true);
+        total.setInterval(std::max(account_.timeoutMs, 1000) * 10);
+        QByteArray body;
+        bool timedOut = false;
+        bool tooLarge = false;
+        QList<QSslError> sslErrors;
+        QNetworkReply* r = reply.get();
+        auto take = [&] {
+            if (tooLarge) return;
+            if (body.size() + r->bytesAvailable() > request.cap) {
+                tooLarge = true;
+                r->abort();
+                return;
+            }
+            body += r->readAll();
+        };
+        QObject::connect(r, &QNetworkReply::metaDataChanged, &loop, [&] {
+            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > request.cap && !tooLarge) {
+                tooLarge = true;
+                r->abort();
+            }
+        });
+        QObject::connect(r, &QNetworkReply::readyRead, &loop, [&] {
+            idle.start();
+            take();
+        });
+        QObject::connect(r, &QNetworkReply::uploadProgress, &loop, [&] { idle.start(); });
+        QObject::connect(r, &QNetworkReply::sslErrors, &loop,
+                         [&](const QList<QSslError>& errors) { sslErrors += errors; });
+        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        auto expire = [&] {
+            timedOut = true;
+            r->abort();
+        };
+        QObject::connect(&idle, &QTimer::timeout, &loop, expire);
+        QObject::connect(&total, &QTimer::timeout, &loop, expire);
+        if (!r->isFinished()) {
+            idle.start();
+            total.start();
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        idle.stop();
+        total.stop();
+        take();
+
+        if (timedOut)
+            return Error(DavError::Kind::Timeout,
+                         QStringLiteral("The server at %1 did not answer within %2 seconds.")
+                             .arg(Shown(url))
+                             .arg(account_.timeoutMs / 1000.0));
+        if (tooLarge)
+            return Error(DavError::Kind::BadAnswer,
+                         QStringLiteral("The server's answer from %1 is larger than %2 MB; it "
+                                        "was not read.")
+                             .arg(Shown(url), Megabytes(request.cap)));
+        if (!sslErrors.isEmpty() || r->error() == QNetworkReply::SslHandshakeFailedError) {
+            const QString why =
+                sslErrors.isEmpty() ? r->errorString() : sslErrors.first().errorString();
+            return Error(DavError::Kind::Tls,
+                         QStringLiteral("The server at %1 has no certificate this computer "
+                                        "trusts (%2); nothing was sent.")
+                             .arg(Shown(url), why));
+        }
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0)
+            return Error(DavError::Kind::Network,
+                         QStringLiteral("The server at %1 could not be reached: %2.")
+                             .arg(Shown(url), r->errorString()));
+        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+            const QByteArray location = r->rawHeader("Location");
+            const QUrl next = url.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+            if (location.isEmpty() || !next.isValid())
+                return Error(DavError::Kind::BadAnswer,
+                             QStringLiteral("The server at %1 sent the request on without "
+                                            "saying where.")
+                                 .arg(Shown(url)),
+                             status);
+            if (scheme == QLatin1String("https") && next.scheme() != QLatin1String("https"))
+                return Error(DavError::Kind::Refused,
+                             QStringLiteral("The server at %1 sent the request on to an "
+                                            "unencrypted address (%2); it was not followed.")
+                                 .arg(Shown(url), Shown(next)),
+                             status);
+            url = next;
+            continue;
+        }
+        Response response;
+        response.status = status;
+        response.url = url;
+        response.body = std::move(body);
+        response.etag = r->rawHeader("ETag");
+        return response;
+    }
+    return Error(DavError::Kind::Refused,
+                 QStringLiteral("The server at %1 sent the request on more than %2 times; it "
+                                "was not followed further.")
+                     .arg(Shown(request.url))
+                     .arg(kMaxRedirects));
+}
+
+namespace {
+
+// The failure an unexpected status stands for.
+DavError StatusError(int status, const QUrl& url) {
+    switch (status) {
+    case 401:
+        return Error(DavError::Kind::Auth,
+                     QStringLiteral("The server refused the user name or password."), status);
+    case 404:
+    case 410:
+        return Error(DavError::Kind::NotFound,
+                     QStringLiteral("The server has nothing at %1.").arg(Shown(url)), status);
+    case 412:
+        return Error(DavError::Kind::PreconditionFailed,
+                     QStringLiteral("The card at %1 changed on the server since it was last "
+                                    "read.")
+                         .arg(Shown(url)),
+                     status);
+    default:
+        return Error(DavError::Kind::Http,
+                     QStringLiteral("The server answered HTTP %1 to the request for %2.")
+                         .arg(status)
+                         .arg(Shown(url)),
+                     status);
+    }
+}
+
+DavError Malformed(const QUrl& url, const QString& why) {
+    return Error(
+        DavError::Kind::BadAnswer,
+        QStringLiteral("The server's answer from %1 could not be read: %2.").arg(Shown(url), why));
+}
+
+QByteArray Propfind(const char* props) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                      "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                      "<d:prop>") +
+           props + "</d:prop></d:propfind>";
+}
+
+Skipped Outside(const QString& href) {
+    return Skipped{href, QStringLiteral("The server named %1, which is not a card of the address "
+                                        "book; it was left alone.")
+                             .arg(href)};
+}
+
+} // namespace
+
+DavResult<QUrl> Client::homeSet() {
+    if (homeSet_) return *homeSet_;
+    QUrl wellKnown = account_.server;
+    wellKnown.setPath(QStringLiteral("/.well-known/carddav"));
+    const QList<QUrl> starts = account_.server.path() == QLatin1String("/")
+                                   ? QList<QUrl>{wellKnown, account_.server}
+                                   : QList<QUrl>{account_.server, wellKnown};
+    const QByteArray body = Propfind("<d:current-user-principal/><c:addressbook-home-set/>");
+    auto ask = [&](const QUrl& url) -> DavResult<std::pair<QUrl, Props>> {
+        auto r = send({"PROPFIND", url, body, {{"Depth", "0"}}, account_.maxXmlBytes});
+        if (!r) return r.error();
+        if (r->status != 207) return StatusError(r->status, r->url);
+        Multistatus ms;
+        if (auto bad = ParseMultistatus(r->body, account_.maxCardBytes, &ms))
+            return Malformed(r->url, *bad);
+        Props props;
+        for (const Entry& e : ms.entries) {
+            if (!e.props.principal.isEmpty()) props.principal = e.props.principal;
+            if (!e.props.homeSet.isEmpty()) props.homeSet = e.props.homeSet;
+        }
+        return std::pair{r->url, props};
+    };
+    auto inside = [&](const QUrl& from, const QString& href) -> std::optional<QUrl> {
+        const QUrl url = WithSlash(from.resolved(QUrl(href, QUrl::TolerantMode)));
+        if (!url.isValid() || !SameOrigin(url, from)) return std::nullopt;
+        return url;
+    };
+    std::optional<DavError> last;
+    for (const QUrl& start : starts) {
+        auto found = ask(start);
+        if (!found) {
+            const auto kind = found.error().kind;
+            if (kind == DavError::Kind::NotFound || kind == DavError::Kind::Http ||
+                kind == DavError::Kind::BadAnswer) {
+                if (!last) last = found.error();
+                continue;
+            }
+            return found.error();
+        }
+        auto [from, props] = *found;
+        if (props.homeSet.isEmpty() && !props.principal.isEmpty()) {
+            const auto principal = inside(from, props.principal);
+            if (!principal)
+                return Malformed(from, QStringLiteral("the user's principal lies on another "
+                                                      "server"));
+            auto second = ask(*principal);
+            if (!second) return second.error();
+            from = second->first;
+            props.homeSet = second->second.homeSet;
+        }
+        if (props.homeSet.isEmpty()) continue;
+        const auto home = inside(from, props.homeSet);
+        if (!home)
+            return Malformed(from, QStringLiteral("the address books lie on another server"));
+        homeSet_ = *home;
+        return *home;
+    }
+    if (last && last->kind != DavError::Kind::NotFound) return *last;
+    return Error(DavError::Kind::NotFound,
+                 QStringLiteral("The server at %1 offers no address books (CardDAV) to this "
+                                "user.")
+                     .arg(Shown(account_.server)));
+}
+
+DavResult<QList<AddressBook>> Client::addressBooks() {
+    auto home = homeSet();
+    if (!home) return home.error();
+    auto r = send({"PROPFIND",
+                   *home,
+                   Propfind("<d:resourcetype/><d:displayname/><d:supported-report-set/>"),
+                   {{"Depth", "1"}},
+                   account_.maxXmlBytes});
+    if (!r) return r.error();
+    if (r->status != 207) return StatusError(r->status, r->url);
+    Multistatus ms;
+    if (auto bad = ParseMultistatus(r->body, account_.maxCardBytes, &ms))
+        return Malformed(r->url, *bad);
+    QList<AddressBook> books;
+    for (const Entry& e : ms.entries) {
+        if (!e.props.addressBook) continue;
+        const QUrl url = WithSlash(r->url.resolved(QUrl(e.href, QUrl::TolerantMode)));
+        if (!url.isValid() || !SameOrigin(url, r->url)) continue;
+        AddressBook book;
+        book.url = url;
+        book.displayName = e.props.displayName;
+        if (book.displayName.isEmpty()) {
+            const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            book.displayName = parts.isEmpty() ? QString() : parts.last();
+        }
+        book.syncCollection = e.props.syncReport;
+        books.push_back(book);
+    }
+    return books;
+}
+
+DavResult<AddressBook> Client::createAddressBook(const QString& displayName) {
+    auto home = homeSet();
+    if (!home) return home.error();
+    QUrl url = *home;
+    url.setPath(home->path(QUrl::FullyEncoded) +
+                    QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('/'),
+                QUrl::TolerantMode);
+    const QByteArray body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<d:mkcol xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:set><d:prop>"
+        "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype><d:displayname>" +
+        Escaped(displayName) + "</d:displayname></d:prop></d:set></d:mkcol>";
+    auto made = send({"MKCOL", url, body, {}, account_.maxXmlBytes});
+    if (!made) return made.error();
+    if (made->status != 201) return StatusError(made->status, made->url);
+    auto r = send({"PROPFIND",
+                   url,
+                   Propfind("<d:supported-report-set/>"),
+                   {{"Depth", "0"}},
+                   account_.maxXmlBytes});
+    if (!r) return r.error();
+    AddressBook book{url, displayName, false};
+    if (r->status == 207) {
+        Multistatus ms;
+        if (!ParseMultistatus(r->body, account_.maxCardBytes, &ms))
+            for (const Entry& e : ms.entries) book.syncCollection |= e.props.syncReport;
+    }
+    return book;
+}
+
+DavResult<Changes> Client::changesSince(const QUrl& bookUrl, const QByteArray& token) {
+    const QUrl book = WithSlash(bookUrl);
+    const QByteArray body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>" +
+        Escaped(QString::fromUtf8(token)) +
+        "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop>"
+        "</d:sync-collection>";
+    auto r = send({"REPORT", book, body, {{"Depth", "0"}}, account_.maxXmlBytes});
+    if (!r) return r.error();
+    if (r->status != 207) {
+        const Precondition p = ParseError(r->body);
+        if (p.names.contains(QLatin1String("d:valid-sync-token")))
+            return Error(DavError::Kind::InvalidSyncToken,
+                         QStringLiteral("The server no longer knows the state of the last sync; "
+                                        "every card is compared again."),
+                         r->status);
+        return StatusError(r->status, r->url);
+    }
+    Multistatus ms;
+    if (auto bad = ParseMultistatus(r->body, account_.maxCardBytes, &ms))
+        return Malformed(r->url, *bad);
+    if (!ms.hasToken || ms.token.isEmpty())
+        return Malformed(r->url, QStringLiteral("it has no sync token"));
+    Changes changes;
+    changes.token = ms.token;
+    for (const Entry& e : ms.entries) {
+        const QUrl at = book.resolved(QUrl(e.href, QUrl::TolerantMode));
+        if (WithSlash(at) == book) {
+            if (e.status == 507) changes.truncated = true;
+            continue;
+        }
+        const auto name = MemberName(book, e.href);
+        if (!name) {
+            changes.skipped.push_back(Outside(e.href));
+            continue;
+        }
+        if (e.status == 404 || e.status == 410) {
+            changes.removed.push_back(*name);
+        } else if (e.props.collection) {
+            continue;
+        } else if (!e.props.etag.isEmpty()) {
+            changes.changed.push_back(CardRef{*name, e.props.etag});
+        } else {
+            changes.skipped.push_back(
+                Skipped{e.href, QStringLiteral("The server gave no ETag for %1; it was left "
+                                               "alone.")
+                                    .arg(e.href)});
+        }
+    }
+    return changes;
+}
+
+DavResult<Listing> Client::listCards(const QUrl& bookUrl) {
+    const QUrl book = WithSlash(bookUrl);
+    auto r = send({"PROPFIND",
+                   book,
+                   Propfind("<d:resourcetype/><d:getetag/>"),
+                   {{"Depth", "1"}},
+                   account_.maxXmlBytes});
+    if (!r) return r.error();
+    if (r->status != 207) return StatusError(r->status, r->url);
+    Multistatus ms;
+    if (auto bad = ParseMultistatus(r->body, account_.maxCardBytes, &ms))
+        return Malformed(r->url, *bad);
+    Listing listing;
+    for (const Entry& e : ms.entries) {
+        if (WithSlash(book.resolved(QUrl(e.href, QUrl::TolerantMode))) == book ||
+            e.props.collection)
+            continue;
+        const auto name = MemberName(book, e.href);
+        if (!name) {
+            listing.skipped.push_back(Outside(e.href));
+        } else if (e.props.etag.isEmpty()) {
+            listing.skipped.push_back(
+                Skipped{e.href, QStringLiteral("The server gave no ETag for %1; it was left "
+                                               "alone.")
+                                    .arg(e.href)});
+        } else {
+            listing.cards.push_back(CardRef{*name, e.props.etag});
+        }
+    }
+    return listing;
+}
+
+DavResult<Fetched> Client::fetchCards(const QUrl& bookUrl, const QStringList& hrefs) {
+    const QUrl book = WithSlash(bookUrl);
+    Fetched fetched;
+    QStringList names;
+    for (const QString& href : hrefs) {
+        const auto name = MemberName(book, href);
+        if (!name)
+            fetched.skipped.push_back(Outside(href));
+        else if (!names.contains(*name))
+            names.push_back(*name);
+    }
+    for (qsizetype from = 0; from < names.size(); from += kBatch) {
+        const QStringList batch = names.mid(from, kBatch);
+        QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<c:addressbook-multiget xmlns:d=\"DAV:\" "
+                          "xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                          "<d:prop><d:getetag/><c:address-data/></d:prop>";
+        for (const QString& name : batch)
+            body +=
+                "<d:href>" + Escaped(memberUrl(book, name).path(QUrl::FullyEncoded)) + "</d:href>";
+        body += "</c:addressbook-multiget>";
+        auto r = send({"REPORT", book, body, {}, account_.maxXmlBytes});
+        if (!r) return r.error();
+        if (r->status != 207) return StatusError(r->status, r->url);
+        Multistatus ms;
+        if (auto bad = ParseMultistatus(r->body, account_.maxCardBytes, &ms))
+            return Malformed(r->url, *bad);
+        QStringList unanswered = batch;
+        for (Entry& e : ms.entries) {
+            const auto name = MemberName(book, e.href);
+            if (!name || !unanswered.contains(*name)) {
+                fetched.skipped.push_back(Outside(e.href));
+                continue;
+            }
+            unanswered.removeOne(*name);
+            if (e.status == 404 || e.status == 410 || (!e.props.hasData && e.status != 0)) {
+                fetched.missing.push_back(*name);
+            } else if (e.props.dataTooLarge) {
+                fetched.skipped.push_back(
+                    Skipped{e.href, QStringLiteral("The card %1 is larger than %2 MB; it was "
+                                                   "left on the server.")
+                                        .arg(*name, Megabytes(account_.maxCardBytes))});
+            } else if (!e.props.hasData || e.props.etag.isEmpty()) {
+                fetched.missing.push_back(*name);
+            } else {
+                QByteArray data = WithCrLf(e.props.addressData.toUtf8());
+                if (data.size() > account_.maxCardBytes) {
+                    fetched.skipped.push_back(
+                        Skipped{e.href, QStringLiteral("The card %1 is larger than %2 MB; it "
+                                                       "was left on the server.")
+                                            .arg(*name, Megabytes(account_.maxCardBytes))});
+                    continue;
+                }
+                fetched.cards.push_back(Card{*name, e.props.etag, std::move(data)});
+            }
+        }
+        fetched.missing += unanswered;
+    }
+    return fetched;
+}
+
+DavResult<QByteArray> Client::putCard(const QUrl& bookUrl, const QString& href,
+                                      const QByteArray& vcard, const QByteArray& ifMatch) {
+    const QUrl book = WithSlash(bookUrl);
+    const auto name = MemberName(book, href);
+    if (!name) return Error(DavError::Kind::Refused, Outside(href).message);
+    const QUrl url = memberUrl(book, *name);
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    if (ifMatch.isEmpty())
+        headers.push_back({"If-None-Match", "*"});
+    else
+        headers.push_back({"If-Match", ifMatch});
+    auto r = send({"PUT", url, vcard, headers, account_.maxXmlBytes});
+    if (!r) return r.error();
+    if (r->status >= 200 && r->status < 300) {
+        // A weak ETag cannot stand in an If-Match: fetch the card instead.
+        if (r->etag.startsWith("W/")) return QByteArray();
+        return r->etag;
+    }
+    const Precondition p = ParseError(r->body);
+    if (p.names.contains(QLatin1String("c:no-uid-conflict"))) {
+        DavError e = Error(DavError::Kind::UidConflict,
+                           QStringLiteral("The address book already holds a card with the UID "
+                                          "of %1.")
+                               .arg(*name),
+                           r->status);
+        if (const auto existing = MemberName(book, p.href)) e.existingHref = *existing;
+        return e;
+    }
+    return StatusError(r->status, r->url);
+}
+
+DavStatus Client::deleteCard(const QUrl& bookUrl, const QString& href, const QByteArray& ifMatch) {
+    const QUrl book = WithSlash(bookUrl);
+    const auto name = MemberName(book, href);
+    if (!name) return Error(DavError::Kind::Refused, Outside(href).message);
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    if (!ifMatch.isEmpty()) headers.push_back({"If-Match", ifMatch});
+    auto r = send({"DELETE", memberUrl(book, *name), {}, headers, account_.maxXmlBytes});
+    if (!r) return r.error();
+    if (r->status >= 200 && r->status < 300) return {};
+    return StatusError(r->status, r->url);
+}
+
+} // namespace tw::dav
