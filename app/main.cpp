@@ -1,6 +1,7 @@
 // Tarnwick Contacts: a telephone and address book with a modem dialler.
 #include "app/DialRequests.h"
 #include "app/StartUp.h"
+#include "app/SyncSetup.h"
 #include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -9,6 +10,7 @@
 #include "rules/TelLink.h"
 #include "storage/Folders.h"
 #include "storage/LinkSettings.h"
+#include "storage/SyncSettings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,8 +20,10 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,9 @@ constexpr const char kHelp[] =
     "       tarnwick-contacts tel:NUMBER | callto:NUMBER | --dial NUMBER\n"
     "       tarnwick-contacts --export-vcard FILE\n"
     "       tarnwick-contacts --import-vcard FILE --group N\n"
+    "       tarnwick-contacts --sync-setup URL --user NAME [--collection NAME]\n"
+    "                         [--incoming-group N] [--password-stdin]\n"
+    "       tarnwick-contacts --sync-setup --off\n"
     "\n"
     "Telephone and address book with a modem dialler. The program waits in\n"
     "the tray; starting it again brings the running copy forward.\n"
@@ -42,6 +49,18 @@ constexpr const char kHelp[] =
     "  --import-vcard FILE    put the cards of FILE (vCard 2.1, 3.0 or 4.0) into\n"
     "  --group N              the empty slots of group N (1 to 100), then exit;\n"
     "                         no contact is ever overwritten\n"
+    "  --sync-setup URL       sync with the CardDAV server at URL (https://, or\n"
+    "                         http:// to this machine), then exit; the password\n"
+    "                         is asked for without echo and kept in the desktop's\n"
+    "                         keyring, never in a file\n"
+    "  --user NAME            the user's name on the server\n"
+    "  --collection NAME      the address book to sync with, by its name or the\n"
+    "                         last segment of its path; made when the user has\n"
+    "                         none of that name (default \"Tarnwick Contacts\")\n"
+    "  --incoming-group N     the group (1 to 100) that receives cards made\n"
+    "                         elsewhere (default 100)\n"
+    "  --password-stdin       read the password as one line of standard input\n"
+    "  --sync-setup --off     stop syncing and forget the password, then exit\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -156,6 +175,52 @@ int RunExchange(int argc, char** argv, const Options& o) {
     return r.exitCode();
 }
 
+// The password of a set-up: one line of standard input, or asked for on the
+// terminal with the echo off.
+std::optional<QString> SetupPassword(const tw::SyncSetupOptions& o, QString* why) {
+    if (o.passwordStdin) return tw::ReadPasswordLine(STDIN_FILENO, why);
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) {
+        *why = QStringLiteral("there is no terminal to ask for the password on; give it on "
+                              "standard input with --password-stdin");
+        return std::nullopt;
+    }
+    const QByteArray prompt =
+        "Password for " + tw::KeyringAccount(o.user, o.server).toUtf8() + ": ";
+    std::optional<QString> password = tw::AskPasswordOnTerminal(tty, prompt, why);
+    ::close(tty);
+    return password;
+}
+
+// --sync-setup: no window, the keyring and messages on standard error.
+int RunSyncSetupCommand(int argc, char** argv, const QStringList& args) {
+    const tw::SyncSetupParse parsed = tw::ParseSyncSetup(args);
+    if (!parsed.options) {
+        PrintLines(stderr, {parsed.error}, "tarnwick-contacts: ");
+        std::fputs(tw::kSyncSetupUsage, stderr);
+        return kUsageError;
+    }
+    const tw::SyncSetupOptions& o = *parsed.options;
+    QCoreApplication core(argc, argv);
+    tw::LinuxConsolePlatform platform;
+    tw::FileSyncSettings settings(tw::SyncSettingsPath());
+    const tw::FindAddressBook find = tw::DavAddressBookFinder();
+    tw::SetupOutcome r;
+    if (o.off) {
+        r = tw::TurnSyncOff(settings);
+    } else {
+        QString why;
+        const std::optional<QString> password = SetupPassword(o, &why);
+        if (password)
+            r = tw::RunSyncSetup(o, *password, find, settings);
+        else
+            r.errors << why;
+    }
+    PrintLines(stdout, r.report, "");
+    PrintLines(stderr, r.errors, "tarnwick-contacts: ");
+    return r.exitCode();
+}
+
 // The user's private data folder, as the program resolves it at start.
 QString PrivateFolder() {
     const QString base = tw::LinuxUserDataFolder();
@@ -170,6 +235,12 @@ QString PrivateFolder() {
 // of the number as given, for a phone program when there is no modem.
 bool AnswerOptions(int argc, char** argv, int& code, QString& dial, QString& given) {
     if (argc < 2) return false;
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QFile::decodeName(argv[i]);
+    if (tw::AsksForSyncSetup(args)) {
+        code = RunSyncSetupCommand(argc, argv, args);
+        return true;
+    }
     const Options o = ParseOptions(argc, argv);
     if (o.error.isEmpty() && o.dial) {
         QString why;

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include <QUrl>
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +32,13 @@ void MakeOwnFileWritable(const QString& path) {
         (st.st_mode & S_IWUSR) == 0)
         ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
     ::close(fd);
+}
+
+QString KeyringAccount(const QString& user, const QString& serverUrl) {
+    const QUrl url(serverUrl);
+    QString account = user + QLatin1Char('@') + url.host(QUrl::FullyEncoded);
+    if (url.port() >= 0) account += QLatin1Char(':') + QString::number(url.port());
+    return account;
 }
 
 void PlayAlertSound() {

@@ -14,6 +14,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -291,6 +292,29 @@ class TelHandler {
     virtual bool open(const QString& telLink) = 0;
 };
 
+// The desktop's store of secrets (the Secret Service on Linux), where the
+// password of the sync server is kept: never in a file, a message or a
+// command line. Each secret is filed under an account (KeyringAccount) in the
+// program's own service. The calls wait for the store's answer, a few seconds
+// at most, and work before the event loop runs and on a worker thread.
+class Keyring {
+  public:
+    virtual ~Keyring() = default;
+    // Files `secret` under `account`, replacing what was there; false with
+    // the reason in *error when the store refused or did not answer.
+    virtual bool store(const QString& account, const QString& secret, QString* error) = 0;
+    // The secret filed under `account`. Nothing, with *error empty, when
+    // there is none; nothing with the reason in *error when the store could
+    // not be asked.
+    virtual std::optional<QString> read(const QString& account, QString* error) = 0;
+    // Forgets the secret of `account`; true also when there was none.
+    virtual bool remove(const QString& account, QString* error) = 0;
+};
+
+// The account a server's password is filed under: "<user>@<host>", with
+// ":<port>" after the host when the address names a port.
+QString KeyringAccount(const QString& user, const QString& serverUrl);
+
 struct Services {
     Environment* env = nullptr;
     Dialogs* dialogs = nullptr;
@@ -307,6 +331,7 @@ struct Services {
     Processes* processes = nullptr;
     Printer* printer = nullptr;
     TelHandler* tel = nullptr;
+    Keyring* keyring = nullptr;
 };
 
 // The services in use; installed once by the program's entry point or a test.

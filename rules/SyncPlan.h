@@ -48,10 +48,10 @@ struct LocalBook {
     // An empty book of the right size.
     static LocalBook Blank();
     const ContactVersion& at(int group, int slot) const {
-        return contacts[size_t(group * kSlotsPerGroup + slot)];
+        return contacts[size_t(group) * kSlotsPerGroup + size_t(slot)];
     }
     ContactVersion& at(int group, int slot) {
-        return contacts[size_t(group * kSlotsPerGroup + slot)];
+        return contacts[size_t(group) * kSlotsPerGroup + size_t(slot)];
     }
 };
 

@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool wmctrl x11-utils openbox trayer socat python3 hyperfine
   libcups2-dev cups printer-driver-cups-pdf poppler-utils
   radicale openssl
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-x11 libsecret-tools
 )
 missing=()
 for p in "${packages[@]}"; do

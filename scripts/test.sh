@@ -3,7 +3,9 @@
 # runs every test twice: in a plain build and in a build with AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 # The desktop tests need an X server with a window manager and a tray host;
-# without a DISPLAY this script starts its own session for them.
+# without a DISPLAY this script starts its own session for them. The keyring
+# tests need a Secret Service: without one on the session bus, it starts its
+# own (scripts/secret-service.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,8 +22,17 @@ if [ -z "${TW_DAV_URL:-}" ]; then
   eval "$(scripts/radicale.sh)"
   dav_started="$TW_DAV_DIR"
 fi
+secrets=""
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] ||
+  ! dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+  grep -q "boolean true"; then
+  eval "$(scripts/secret-service.sh)"
+  secrets="$TW_SECRETS_DIR"
+fi
 cleanup() {
   [ -n "$started" ] && kill $(cat "$started/pids") 2>/dev/null
+  [ -n "$secrets" ] && kill $(cat "$secrets/pids") 2>/dev/null
   [ -n "$dav_started" ] && kill "$TW_DAV_PID" 2>/dev/null && rm -rf "$dav_started"
   true
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# clang-tidy with the checks of .clang-tidy on the program's own sources (app,
-# forms, rules, storage, model, platform, launcher; not the tests yet, nor any
-# generated file), with the compile commands of a configured build folder:
+# clang-tidy with the checks of .clang-tidy on the project's own sources (app,
+# forms, sync, rules, storage, model, platform, launcher, and with
+# tests/.clang-tidy the tests and benchmarks; never a generated file), with
+# the compile commands of a configured build folder:
 #   bash scripts/tidy.sh [build folder]      (default: build-test-plain)
 # Fails on any finding, except a function listed in
 # scripts/tidy-complex-functions.txt going over the complexity limit; fails
@@ -19,7 +20,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 rc=0
 "$tidy" -p "$build" -j "$jobs" -quiet \
-  "^$root/(app|forms|rules|storage|model|platform|launcher)/${TIDY_FILES:+.*$TIDY_FILES}" \
+  "^$root/(app|forms|sync|rules|storage|model|platform|launcher|tests|bench)/${TIDY_FILES:+.*$TIDY_FILES}" \
   >"$out/raw" 2>&1 || rc=$?
 # run-clang-tidy always asks for colours: take them out before reading.
 sed 's/\x1b\[[0-9;]*m//g' "$out/raw" >"$out/log"

@@ -251,6 +251,7 @@ LinuxPlatform::LinuxPlatform() : hook_(MakeLinuxKeyboardHook()), printer_(PrintM
                      &keys_, &tray_, &sound_, &serial_, &processes_});
     services().printer = &printer_;
     services().tel = &tel_;
+    services().keyring = &keyring_;
 }
 
 LinuxPlatform::~LinuxPlatform() {
@@ -263,6 +264,7 @@ LinuxConsolePlatform::LinuxConsolePlatform() {
     s.dialogs = &dialogs_;
     s.clock = &clock_;
     s.life = &life_;
+    s.keyring = &keyring_;
     installServices(s);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/LinuxKeyring.h"
 #include "platform/linux/LinuxSerial.h"
 #include "platform/linux/LinuxSound.h"
 #include "platform/linux/LinuxTrayIcon.h"
@@ -101,10 +102,12 @@ class LinuxPlatform {
     LinuxProcesses processes_;
     ModulePrinter printer_;
     LinuxTelHandler tel_;
+    LinuxKeyring keyring_;
 };
 
 // The services of a run from the command line, which needs no window system:
-// the environment, messages on standard error, the clock and the lifecycle.
+// the environment, messages on standard error, the clock, the lifecycle and
+// the keyring.
 // A QCoreApplication must exist while they are in use.
 class LinuxConsolePlatform {
   public:
@@ -116,6 +119,7 @@ class LinuxConsolePlatform {
     ConsoleDialogs dialogs_;
     LinuxClock clock_;
     LinuxLifecycle life_;
+    LinuxKeyring keyring_;
 };
 
 // The key watch on the X server; see LinuxKeyboardHook.cpp.

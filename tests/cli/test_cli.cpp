@@ -101,6 +101,49 @@ TEST_F(CommandLine, WrongOptionsAreRefusedBeforeAnythingIsTouched) {
     }
 }
 
+TEST_F(CommandLine, HelpNamesTheSyncSetup) {
+    const Answer r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* text :
+         {"--sync-setup URL --user NAME", "[--collection NAME]",
+          "[--incoming-group N] [--password-stdin]", "--sync-setup --off", "\"Tarnwick Contacts\""})
+        EXPECT_TRUE(r.out.contains(text)) << text;
+}
+
+// Wrong options of --sync-setup: refused with the usage, exit status 2,
+// nothing asked and nothing written; a password typed on the command line by
+// mistake is never repeated.
+TEST_F(CommandLine, SyncSetupRefusesWrongOptionsWithItsUsage) {
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"--sync-setup"}, "the server's address, or --off"},
+        {{"--sync-setup", "https://dav.example.org/"}, "--user NAME"},
+        {{"--sync-setup", "--off", "--user", "anna"}, "--off goes alone"},
+        {{"--sync-setup", "https://dav.example.org/", "--user", "anna", "--incoming-group", "0"},
+         "from 1 to 100"},
+        {{"--sync-setup", "http://dav.example.org/", "--user", "anna"}, "unencrypted"},
+        {{"--sync-setup", "https://anna:hunter2@dav.example.org/", "--user", "anna"}, "--user"},
+        {{"--sync-setup", "https://dav.example.org/", "--user", "anna", "hunter2"},
+         "never given on the command line"},
+        {{"--sync-setup", "https://dav.example.org/", "--user", "anna", "--export-vcard", "a.vcf"},
+         "unknown option --export-vcard"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Answer r = run(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith("tarnwick-contacts: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("usage: tarnwick-contacts --sync-setup URL --user NAME"));
+        EXPECT_FALSE(r.err.contains("hunter2"));
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+    }
+}
+
 TEST_F(CommandLine, ImportAndExportWorkWithoutADisplay) {
     choosePrivateData();
     WriteBytes(root + "cards.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Frank Dawson\r\n"

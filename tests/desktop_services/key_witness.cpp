@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     }
     g_log = args[1];
     const bool hidden = args.contains(QStringLiteral("--hidden"));
-    const int grabAt = args.indexOf(QStringLiteral("--grab"));
+    const qsizetype grabAt = args.indexOf(QStringLiteral("--grab"));
 
     tw::LinuxWindows windows;
     std::unique_ptr<tw::KeyboardHook> hook = tw::MakeLinuxKeyboardHook();

@@ -41,7 +41,7 @@ class KeysTest : public ::testing::Test {
     // Types `keys` into the desktop, then a key nobody watches, and waits
     // until the witness has that last key: all that came before is in.
     void type(const QStringList& keys) {
-        const int before = witness.log().count(QStringLiteral("key F9"));
+        const auto before = witness.log().count(QStringLiteral("key F9"));
         Xdotool(QStringList{QStringLiteral("key")} + keys + QStringList{QStringLiteral("F9")});
         ASSERT_TRUE(
             WaitFor([&] { return witness.log().count(QStringLiteral("key F9")) > before; }));
@@ -102,7 +102,7 @@ TEST_F(KeysTest, LettingGoOfTheKeyHandsItBack) {
         hook->clearKey(kF7); // not the watched key: changes nothing
         c.release(*hook);
         events.clear();
-        const int f5 = witness.log().count(QStringLiteral("key F5"));
+        const auto f5 = witness.log().count(QStringLiteral("key F5"));
         type({QStringLiteral("F5")});
         EXPECT_EQ(witness.log().count(QStringLiteral("key F5")), f5 + 1);
         EXPECT_TRUE(events.isEmpty()) << events.join(' ').toStdString();
@@ -148,8 +148,9 @@ TEST_F(KeysTest, SentKeyComesBackToTheProgramsOwnWatch) {
 TEST_F(KeysTest, SentKeysReachTheFocusedWindow) {
     LinuxKeySender sender;
     const std::vector<std::pair<int, const char*>> cases = {{113, "F2"}, {119, "F8"}, {123, "F12"}};
-    for (const auto& [code, name] : cases) {
-        sender.sendFunctionKey(code);
+    for (const auto& c : cases) {
+        const char* name = c.second;
+        sender.sendFunctionKey(c.first);
         EXPECT_TRUE(WaitFor([&] { return witnessGot(name); })) << name;
     }
 }

@@ -175,7 +175,7 @@ TEST_F(DialEmailTest, BoardEmailHandsTheAddressOverAsShownAndMinimisesWhenAsked)
     put(0, 0, SampleContact("Ann", "", "Ann  Example@x.org"));
     put(0, 1, SampleContact("Bob", "", "MAILTO:bob@example.org"));
     open();
-    for (int16_t autoMinimize : {0, 1}) {
+    for (const int16_t autoMinimize : {int16_t(0), int16_t(1)}) {
         SCOPED_TRACE(autoMinimize);
         app().Settings.AutoMinimize = autoMinimize;
         window->restoreFromTray();

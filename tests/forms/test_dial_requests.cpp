@@ -195,7 +195,7 @@ TEST(DialRequests, AFloodOfConnectionsNeverEndsTheListening) {
     for (int fd = 0; fd < int(before.rlim_cur) && fd < 65536; ++fd)
         if (::fcntl(fd, F_GETFD) != -1) ++inUse;
     rlimit low = before;
-    low.rlim_cur = rlim_t(inUse + 48);
+    low.rlim_cur = rlim_t(inUse) + 48;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> clients;
     sockaddr_un addr{};

@@ -279,7 +279,7 @@ TEST_F(NothingLostTest, ACrashAtAnyStepOfASaveOrAnImportLeavesNoContactWithoutIt
         {"Di", {"Di's notes"}},
         {"Ed", {"Ed's notes"}},
     };
-    const auto save = [this] {
+    const auto save = [] {
         const EditorContent c = LoadEditorContent(1, 4);
         const EditorFields shown{"Ann", "", "", Palette[3], "Ann's old notes"};
         const EditorSave s =

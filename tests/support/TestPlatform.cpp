@@ -165,11 +165,41 @@ void TestSerialPort::vanishNow() {
     if (vanishedHook) vanishedHook();
 }
 
+bool TestKeyring::store(const QString& account, const QString& secret, QString* error) {
+    calls << QStringLiteral("store ") + account;
+    if (!failing.isEmpty()) {
+        if (error) *error = failing;
+        return false;
+    }
+    secrets[account] = secret;
+    return true;
+}
+
+std::optional<QString> TestKeyring::read(const QString& account, QString* error) {
+    calls << QStringLiteral("read ") + account;
+    if (error) *error = failing;
+    if (!failing.isEmpty()) return std::nullopt;
+    const auto it = secrets.find(account);
+    if (it == secrets.end()) return std::nullopt;
+    return it->second;
+}
+
+bool TestKeyring::remove(const QString& account, QString* error) {
+    calls << QStringLiteral("remove ") + account;
+    if (!failing.isEmpty()) {
+        if (error) *error = failing;
+        return false;
+    }
+    secrets.erase(account);
+    return true;
+}
+
 TestPlatform::TestPlatform() {
     installServices({&env, &dialogs, &screen, &clock, &life, &hook, &windows, &pointer, &keys,
                      &tray, &sound, &serial, &processes});
     services().printer = &printer;
     services().tel = &tel;
+    services().keyring = &keyring;
 }
 
 TestPlatform::~TestPlatform() {

@@ -290,6 +290,19 @@ class TestTelHandler : public TelHandler {
     }
 };
 
+// The keyring as a map, every call recorded ("store anna@host", "read ...",
+// "remove ..."). `failing` makes every call fail with that reason.
+class TestKeyring : public Keyring {
+  public:
+    std::map<QString, QString> secrets;
+    QStringList calls;
+    QString failing;
+
+    bool store(const QString& account, const QString& secret, QString* error) override;
+    std::optional<QString> read(const QString& account, QString* error) override;
+    bool remove(const QString& account, QString* error) override;
+};
+
 // All test services, installed for the lifetime of the object.
 class TestPlatform {
   public:
@@ -311,6 +324,7 @@ class TestPlatform {
     TestProcesses processes;
     TestPrinter printer;
     TestTelHandler tel;
+    TestKeyring keyring;
 };
 
 } // namespace tw

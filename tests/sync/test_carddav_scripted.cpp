@@ -99,8 +99,8 @@ TEST(ScriptedDavTest, MalformedAnswersAreRefusedWithAMessage) {
         "not xml at all",
         "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/a",
         "<?xml version=\"1.0\"?><html><body>Welcome</body></html>",
-        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
-        "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><d:multistatus xmlns:d=\"DAV:\">&b;</d:multistatus>",
+        QByteArray("<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b ") +
+            "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><d:multistatus xmlns:d=\"DAV:\">&b;</d:multistatus>",
         "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"></d:multistatus><x/>",
         QByteArray("<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">\0</d:multistatus>", 60),
     };
