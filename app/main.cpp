@@ -1,6 +1,7 @@
 // Tarnwick Contacts: a telephone and address book with a modem dialler.
 #include "app/DialRequests.h"
 #include "app/StartUp.h"
+#include "app/SyncCommand.h"
 #include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -28,6 +29,7 @@ constexpr const char kHelp[] =
     "       tarnwick-contacts tel:NUMBER | callto:NUMBER | --dial NUMBER\n"
     "       tarnwick-contacts --export-vcard FILE\n"
     "       tarnwick-contacts --import-vcard FILE --group N\n"
+    "       tarnwick-contacts --sync\n"
     "\n"
     "Telephone and address book with a modem dialler. The program waits in\n"
     "the tray; starting it again brings the running copy forward.\n"
@@ -42,6 +44,10 @@ constexpr const char kHelp[] =
     "  --import-vcard FILE    put the cards of FILE (vCard 2.1, 3.0 or 4.0) into\n"
     "  --group N              the empty slots of group N (1 to 100), then exit;\n"
     "                         no contact is ever overwritten\n"
+    "  --sync                 sync the data folder with the address book server\n"
+    "                         set up by --sync-setup, both ways, once; says what\n"
+    "                         was sent, received and removed, the conflicts kept\n"
+    "                         and the cards that did not fit, then exits\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -55,6 +61,7 @@ constexpr int kUsageError = 2;
 struct Options {
     bool help = false;
     bool version = false;
+    bool sync = false;
     std::optional<QString> exportFile;
     std::optional<QString> importFile;
     std::optional<QString> group;
@@ -93,6 +100,9 @@ Options ParseOptions(int argc, char** argv) {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
+        } else if (arg == "--sync") {
+            if (o.sync) o.error = QStringLiteral("--sync is given twice");
+            o.sync = true;
         } else if (tw::IsTelLink(QString::fromLocal8Bit(argv[i]))) {
             if (o.dial) o.error = QStringLiteral("one number at a time");
             o.dial = QString::fromLocal8Bit(argv[i]);
@@ -104,7 +114,9 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (!o.error.isEmpty() || o.help || o.version) return o;
-    if (o.dial && (o.exportFile || o.importFile || o.group))
+    if (o.sync && (o.dial || o.exportFile || o.importFile || o.group))
+        o.error = QStringLiteral("--sync goes alone");
+    else if (o.dial && (o.exportFile || o.importFile || o.group))
         o.error = QStringLiteral("a number to dial goes alone");
     else if (o.exportFile && (o.importFile || o.group))
         o.error = QStringLiteral("--export-vcard goes alone");
@@ -194,6 +206,8 @@ bool AnswerOptions(int argc, char** argv, int& code, QString& dial, QString& giv
     } else if (o.version) {
         std::printf("Tarnwick Contacts %s\n", TW_VERSION);
         code = 0;
+    } else if (o.sync) {
+        code = tw::RunSyncCommand(argc, argv);
     } else {
         code = RunExchange(argc, argv, o);
     }
