@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -420,6 +422,84 @@ TEST_F(SyncTest, ASyncKilledAtAnyAnswerLosesAndDuplicatesNothing) {
     EXPECT_TRUE(completed) << "the sync was killed at every answer up to the 40th";
     // The list of changes, the fetch, the puts and the delete.
     EXPECT_GE(killed, 5);
+}
+
+// A Radicale of the test's own (scripts/radicale.sh), to stop and start again.
+class OwnServer {
+  public:
+    OwnServer() {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral(TW_RADICALE_SCRIPT)});
+        p.waitForFinished(30000);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        for (const QString& word : out.split(QLatin1Char(' '))) {
+            const QString key = word.section(QLatin1Char('='), 0, 0);
+            const QString value = word.section(QLatin1Char('='), 1);
+            if (key == QLatin1String("TW_DAV_URL")) server.url = QUrl(value);
+            if (key == QLatin1String("TW_DAV_USER")) server.user = value;
+            if (key == QLatin1String("TW_DAV_PASSWORD")) server.password = value;
+            if (key == QLatin1String("TW_DAV_PID")) pid_ = value.toInt();
+            if (key == QLatin1String("TW_DAV_DIR")) dir_ = value;
+        }
+    }
+    ~OwnServer() {
+        stop();
+        if (dir_.startsWith(QLatin1String("/tmp/tw-dav."))) QDir(dir_).removeRecursively();
+    }
+    bool running() const { return pid_ > 0 || restarted_.state() == QProcess::Running; }
+    void stop() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+        pid_ = 0;
+        restarted_.kill();
+        restarted_.waitForFinished(5000);
+    }
+    // Again on the same storage and port.
+    bool start() {
+        restarted_.start(QStringLiteral("radicale"),
+                         {QStringLiteral("--config"), dir_ + QStringLiteral("/config")});
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost(server.url.host(), quint16(server.url.port()));
+            if (probe.waitForConnected(200)) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    Server server;
+
+  private:
+    int pid_ = 0;
+    QString dir_;
+    QProcess restarted_;
+};
+
+TEST_F(SyncTest, TheServerStoppedMidSyncLosesAndDuplicatesNothing) {
+    OwnServer own;
+    ASSERT_TRUE(own.running() && own.server.url.isValid());
+    server = own.server;
+    makeBook();
+    for (int s = 0; s < kSlotsPerGroup; ++s)
+        for (int g = 0; g < 4; ++g)
+            a.put(g, s, Contact(QStringLiteral("Person %1.%2").arg(g).arg(s), QStringLiteral("1")));
+    // Stopped as its third answer arrives: the puts are on their way.
+    dav::SetAnswerHook([&own](int n) {
+        if (n == 3) own.stop();
+    });
+    const SyncReport cut = sync(a, false);
+    dav::SetAnswerHook(nullptr);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(*cut.failure, dav::DavError::Kind::Network) << cut.failureMessage.toStdString();
+    EXPECT_LT(cut.sent, 120);
+
+    ASSERT_TRUE(own.start());
+    const SyncReport again = sync(a);
+    EXPECT_EQ(cut.sent + again.sent, 120) << Str(again.problems);
+    sync(b);
+    EXPECT_EQ(a.names(), b.names());
+    EXPECT_EQ(a.names().size(), 120);
+    const QStringList names = cardNames();
+    EXPECT_EQ(names.size(), 120);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 120);
 }
 
 } // namespace
