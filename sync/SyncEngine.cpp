@@ -279,7 +279,14 @@ class Engine {
                 server.removed << fullHref(name);
         for (const dav::Skipped& s : r->skipped) {
             report_.problems << s.message;
-            if (const auto name = dav::Client::MemberName(book_, s.href)) unread << fullHref(*name);
+            const auto name = dav::Client::MemberName(book_, s.href);
+            if (!name) continue;
+            unread << fullHref(*name);
+            // A card that could not be read is no change and no removal: the
+            // slot keeps what it holds.
+            if (const SyncEntry* e = byHref.value(fullHref(*name), nullptr);
+                e && !e->card.isEmpty())
+                server.changed << ServerCardData{e->href, e->etag, e->card};
         }
         return std::nullopt;
     }
