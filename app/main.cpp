@@ -1,6 +1,7 @@
 // Tarnwick Contacts: a telephone and address book with a modem dialler.
 #include "app/DialRequests.h"
 #include "app/StartUp.h"
+#include "app/SyncCommand.h"
 #include "app/SyncSetup.h"
 #include "forms/main/MainWindow.h"
 #include "model/AppState.h"
@@ -32,6 +33,7 @@ constexpr const char kHelp[] =
     "       tarnwick-contacts tel:NUMBER | callto:NUMBER | --dial NUMBER\n"
     "       tarnwick-contacts --export-vcard FILE\n"
     "       tarnwick-contacts --import-vcard FILE --group N\n"
+    "       tarnwick-contacts --sync\n"
     "       tarnwick-contacts --sync-setup URL --user NAME [--collection NAME]\n"
     "                         [--incoming-group N] [--password-stdin]\n"
     "       tarnwick-contacts --sync-setup --off\n"
@@ -61,6 +63,10 @@ constexpr const char kHelp[] =
     "                         elsewhere (default 100)\n"
     "  --password-stdin       read the password as one line of standard input\n"
     "  --sync-setup --off     stop syncing and forget the password, then exit\n"
+    "  --sync                 sync the data folder with the address book server\n"
+    "                         set up by --sync-setup, both ways, once; says what\n"
+    "                         was sent, received and removed, the conflicts kept\n"
+    "                         and the cards that did not fit, then exits\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -74,6 +80,7 @@ constexpr int kUsageError = 2;
 struct Options {
     bool help = false;
     bool version = false;
+    bool sync = false;
     std::optional<QString> exportFile;
     std::optional<QString> importFile;
     std::optional<QString> group;
@@ -112,6 +119,9 @@ Options ParseOptions(int argc, char** argv) {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
+        } else if (arg == "--sync") {
+            if (o.sync) o.error = QStringLiteral("--sync is given twice");
+            o.sync = true;
         } else if (tw::IsTelLink(QString::fromLocal8Bit(argv[i]))) {
             if (o.dial) o.error = QStringLiteral("one number at a time");
             o.dial = QString::fromLocal8Bit(argv[i]);
@@ -123,7 +133,9 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (!o.error.isEmpty() || o.help || o.version) return o;
-    if (o.dial && (o.exportFile || o.importFile || o.group))
+    if (o.sync && (o.dial || o.exportFile || o.importFile || o.group))
+        o.error = QStringLiteral("--sync goes alone");
+    else if (o.dial && (o.exportFile || o.importFile || o.group))
         o.error = QStringLiteral("a number to dial goes alone");
     else if (o.exportFile && (o.importFile || o.group))
         o.error = QStringLiteral("--export-vcard goes alone");
@@ -265,6 +277,8 @@ bool AnswerOptions(int argc, char** argv, int& code, QString& dial, QString& giv
     } else if (o.version) {
         std::printf("Tarnwick Contacts %s\n", TW_VERSION);
         code = 0;
+    } else if (o.sync) {
+        code = tw::RunSyncCommand(argc, argv);
     } else {
         code = RunExchange(argc, argv, o);
     }

@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include <functional>
+
 namespace tw::dav {
 
 namespace {
@@ -310,153 +312,243 @@ QUrl Client::memberUrl(const QUrl& book, const QString& name) const {
     return url;
 }
 
-DavResult<Client::Response> Client::send(Request request) {
+namespace {
+
+// Counts the answers of every client of the process, for the answer hook.
+std::function<void(int)>& AnswerHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+int answers = 0;
+
+} // namespace
+
+void SetAnswerHook(std::function<void(int)> hook) {
+    AnswerHook() = std::move(hook);
+    answers = 0;
+}
+
+// One request on its way, through its redirects.
+struct Client::Flight {
+    Request request;
+    QUrl url;
+    int hop = 0;
+    std::unique_ptr<QNetworkReply> reply;
+    QTimer idle;
+    QTimer total;
+    QByteArray body;
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool finished = false;
+    QList<QSslError> sslErrors;
+    std::optional<DavResult<Response>> result;
+
+    void take() {
+        QNetworkReply* r = reply.get();
+        if (tooLarge || !r) return;
+        if (body.size() + r->bytesAvailable() > request.cap) {
+            tooLarge = true;
+            r->abort();
+            return;
+        }
+        body += r->readAll();
+    }
+};
+
+void Client::start(Flight& f, QEventLoop& loop) {
     if (!net_) net_ = std::make_unique<QNetworkAccessManager>();
-    QUrl url = request.url;
-    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-        const QString scheme = url.scheme();
-        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-            return Error(
-                DavError::Kind::Refused,
-                QStringLiteral("The address %1 is neither https:// nor http://.").arg(Shown(url)));
-        const bool ownHost = url.host().compare(account_.server.host(), Qt::CaseInsensitive) == 0;
-        const bool safe = scheme == QLatin1String("https") || IsLoopback(url.host());
-        if (ownHost && !safe && !account_.password.isEmpty())
-            return Error(DavError::Kind::Refused,
+    const QUrl& url = f.url;
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
+        f.result = Error(
+            DavError::Kind::Refused,
+            QStringLiteral("The address %1 is neither https:// nor http://.").arg(Shown(url)));
+        return;
+    }
+    const bool ownHost = url.host().compare(account_.server.host(), Qt::CaseInsensitive) == 0;
+    const bool safe = scheme == QLatin1String("https") || IsLoopback(url.host());
+    if (ownHost && !safe && !account_.password.isEmpty()) {
+        f.result = Error(DavError::Kind::Refused,
                          QStringLiteral("The password is sent only over an encrypted connection: "
                                         "the server's address %1 must begin with https://.")
                              .arg(Shown(url)));
-
-        QNetworkRequest req(url);
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        if (!account_.extraCaCertificates.isEmpty()) {
-            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-            QList<QSslCertificate> cas = ssl.caCertificates();
-            cas += account_.extraCaCertificates;
-            ssl.setCaCertificates(cas);
-            req.setSslConfiguration(ssl);
-        }
-        for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
-        if (ownHost && safe && !account_.password.isEmpty())
-            req.setRawHeader(
-                "Authorization",
-                "Basic " +
-                    (account_.user + QLatin1Char(':') + account_.password).toUtf8().toBase64());
-        if (!request.body.isEmpty())
-            req.setHeader(QNetworkRequest::ContentTypeHeader,
-                          request.verb == "PUT" ? QByteArray("text/vcard; charset=utf-8")
-                                                : QByteArray("application/xml; charset=utf-8"));
-
-        std::unique_ptr<QNetworkReply> reply(
-            net_->sendCustomRequest(req, request.verb, request.body));
-        QEventLoop loop;
-        QTimer idle;
-        idle.setSingleShot(true);
-        idle.setInterval(account_.timeoutMs);
-        QTimer total;
-        total.setSingleShot(true);
-        total.setInterval(std::max(account_.timeoutMs, 1000) * 10);
-        QByteArray body;
-        bool timedOut = false;
-        bool tooLarge = false;
-        QList<QSslError> sslErrors;
-        QNetworkReply* r = reply.get();
-        auto take = [&] {
-            if (tooLarge) return;
-            if (body.size() + r->bytesAvailable() > request.cap) {
-                tooLarge = true;
-                r->abort();
-                return;
-            }
-            body += r->readAll();
-        };
-        QObject::connect(r, &QNetworkReply::metaDataChanged, &loop, [&] {
-            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > request.cap && !tooLarge) {
-                tooLarge = true;
-                r->abort();
-            }
-        });
-        QObject::connect(r, &QNetworkReply::readyRead, &loop, [&] {
-            idle.start();
-            take();
-        });
-        QObject::connect(r, &QNetworkReply::uploadProgress, &loop, [&] { idle.start(); });
-        QObject::connect(r, &QNetworkReply::sslErrors, &loop,
-                         [&](const QList<QSslError>& errors) { sslErrors += errors; });
-        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        auto expire = [&] {
-            timedOut = true;
-            r->abort();
-        };
-        QObject::connect(&idle, &QTimer::timeout, &loop, expire);
-        QObject::connect(&total, &QTimer::timeout, &loop, expire);
-        if (!r->isFinished()) {
-            idle.start();
-            total.start();
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
-        idle.stop();
-        total.stop();
-        take();
-
-        if (timedOut)
-            return Error(DavError::Kind::Timeout,
-                         QStringLiteral("The server at %1 did not answer within %2 seconds.")
-                             .arg(Shown(url))
-                             .arg(account_.timeoutMs / 1000.0));
-        if (tooLarge)
-            return Error(DavError::Kind::BadAnswer,
-                         QStringLiteral("The server's answer from %1 is larger than %2 MB; it "
-                                        "was not read.")
-                             .arg(Shown(url), Megabytes(request.cap)));
-        if (!sslErrors.isEmpty() || r->error() == QNetworkReply::SslHandshakeFailedError) {
-            const QString why =
-                sslErrors.isEmpty() ? r->errorString() : sslErrors.first().errorString();
-            return Error(DavError::Kind::Tls,
-                         QStringLiteral("The server at %1 has no certificate this computer "
-                                        "trusts (%2); nothing was sent.")
-                             .arg(Shown(url), why));
-        }
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0)
-            return Error(DavError::Kind::Network,
-                         QStringLiteral("The server at %1 could not be reached: %2.")
-                             .arg(Shown(url), r->errorString()));
-        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
-            const QByteArray location = r->rawHeader("Location");
-            const QUrl next = url.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
-            if (location.isEmpty() || !next.isValid())
-                return Error(DavError::Kind::BadAnswer,
-                             QStringLiteral("The server at %1 sent the request on without "
-                                            "saying where.")
-                                 .arg(Shown(url)),
-                             status);
-            if (scheme == QLatin1String("https") && next.scheme() != QLatin1String("https"))
-                return Error(DavError::Kind::Refused,
-                             QStringLiteral("The server at %1 sent the request on to an "
-                                            "unencrypted address (%2); it was not followed.")
-                                 .arg(Shown(url), Shown(next)),
-                             status);
-            url = next;
-            continue;
-        }
-        Response response;
-        response.status = status;
-        response.url = url;
-        response.body = std::move(body);
-        response.etag = r->rawHeader("ETag");
-        return response;
+        return;
     }
-    return Error(DavError::Kind::Refused,
-                 QStringLiteral("The server at %1 sent the request on more than %2 times; it "
-                                "was not followed further.")
-                     .arg(Shown(request.url))
-                     .arg(kMaxRedirects));
+
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!account_.extraCaCertificates.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> cas = ssl.caCertificates();
+        cas += account_.extraCaCertificates;
+        ssl.setCaCertificates(cas);
+        req.setSslConfiguration(ssl);
+    }
+    for (const auto& [name, value] : f.request.headers) req.setRawHeader(name, value);
+    if (ownHost && safe && !account_.password.isEmpty())
+        req.setRawHeader(
+            "Authorization",
+            "Basic " + (account_.user + QLatin1Char(':') + account_.password).toUtf8().toBase64());
+    if (!f.request.body.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader,
+                      f.request.verb == "PUT" ? QByteArray("text/vcard; charset=utf-8")
+                                              : QByteArray("application/xml; charset=utf-8"));
+
+    f.body.clear();
+    f.timedOut = f.tooLarge = f.finished = false;
+    f.sslErrors.clear();
+    f.reply.reset(net_->sendCustomRequest(req, f.request.verb, f.request.body));
+    QNetworkReply* r = f.reply.get();
+    Flight* p = &f;
+    f.idle.setSingleShot(true);
+    f.idle.setInterval(account_.timeoutMs);
+    f.total.setSingleShot(true);
+    f.total.setInterval(std::max(account_.timeoutMs, 1000) * 10);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [p, r] {
+        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > p->request.cap && !p->tooLarge) {
+            p->tooLarge = true;
+            r->abort();
+        }
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, r, [p] {
+        p->idle.start();
+        p->take();
+    });
+    QObject::connect(r, &QNetworkReply::uploadProgress, r, [p] { p->idle.start(); });
+    QObject::connect(r, &QNetworkReply::sslErrors, r,
+                     [p](const QList<QSslError>& errors) { p->sslErrors += errors; });
+    QObject::connect(r, &QNetworkReply::finished, r, [p, &loop] {
+        p->finished = true;
+        p->idle.stop();
+        p->total.stop();
+        loop.quit();
+    });
+    auto expire = [p] {
+        p->timedOut = true;
+        if (p->reply) p->reply->abort();
+    };
+    QObject::disconnect(&f.idle, nullptr, nullptr, nullptr);
+    QObject::disconnect(&f.total, nullptr, nullptr, nullptr);
+    QObject::connect(&f.idle, &QTimer::timeout, r, expire);
+    QObject::connect(&f.total, &QTimer::timeout, r, expire);
+    if (r->isFinished()) {
+        f.finished = true;
+    } else {
+        f.idle.start();
+        f.total.start();
+    }
+}
+
+// After the reply finished: its result, or the next hop of a redirect.
+void Client::conclude(Flight& f, QEventLoop& loop) {
+    f.take();
+    QNetworkReply* r = f.reply.get();
+    const QUrl url = f.url;
+    auto done = [&](DavResult<Response> result) {
+        f.result = std::move(result);
+        f.reply.reset();
+        if (AnswerHook()) AnswerHook()(++answers);
+    };
+    if (f.timedOut)
+        return done(Error(DavError::Kind::Timeout,
+                          QStringLiteral("The server at %1 did not answer within %2 seconds.")
+                              .arg(Shown(url))
+                              .arg(account_.timeoutMs / 1000.0)));
+    if (f.tooLarge)
+        return done(Error(DavError::Kind::BadAnswer,
+                          QStringLiteral("The server's answer from %1 is larger than %2 MB; it "
+                                         "was not read.")
+                              .arg(Shown(url), Megabytes(f.request.cap))));
+    if (!f.sslErrors.isEmpty() || r->error() == QNetworkReply::SslHandshakeFailedError) {
+        const QString why =
+            f.sslErrors.isEmpty() ? r->errorString() : f.sslErrors.first().errorString();
+        return done(Error(DavError::Kind::Tls,
+                          QStringLiteral("The server at %1 has no certificate this computer "
+                                         "trusts (%2); nothing was sent.")
+                              .arg(Shown(url), why)));
+    }
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0)
+        return done(Error(DavError::Kind::Network,
+                          QStringLiteral("The server at %1 could not be reached: %2.")
+                              .arg(Shown(url), r->errorString())));
+    if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+        const QByteArray location = r->rawHeader("Location");
+        const QUrl next = url.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        if (location.isEmpty() || !next.isValid())
+            return done(Error(DavError::Kind::BadAnswer,
+                              QStringLiteral("The server at %1 sent the request on without "
+                                             "saying where.")
+                                  .arg(Shown(url)),
+                              status));
+        if (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))
+            return done(Error(DavError::Kind::Refused,
+                              QStringLiteral("The server at %1 sent the request on to an "
+                                             "unencrypted address (%2); it was not followed.")
+                                  .arg(Shown(url), Shown(next)),
+                              status));
+        if (++f.hop > kMaxRedirects)
+            return done(Error(DavError::Kind::Refused,
+                              QStringLiteral("The server at %1 sent the request on more than %2 "
+                                             "times; it was not followed further.")
+                                  .arg(Shown(f.request.url))
+                                  .arg(kMaxRedirects)));
+        f.reply.reset();
+        f.url = next;
+        start(f, loop);
+        return;
+    }
+    Response response;
+    response.status = status;
+    response.url = url;
+    response.body = std::move(f.body);
+    response.etag = r->rawHeader("ETag");
+    done(std::move(response));
+}
+
+QList<DavResult<Client::Response>> Client::sendAll(QList<Request> requests, int inFlight) {
+    std::vector<std::unique_ptr<Flight>> flights;
+    flights.reserve(size_t(requests.size()));
+    for (Request& request : requests) {
+        auto f = std::make_unique<Flight>();
+        f->url = request.url;
+        f->request = std::move(request);
+        flights.push_back(std::move(f));
+    }
+    QEventLoop loop;
+    size_t next = 0;
+    int running = 0;
+    inFlight = std::max(inFlight, 1);
+    for (;;) {
+        while (running < inFlight && next < flights.size()) {
+            Flight& f = *flights[next++];
+            start(f, loop);
+            if (!f.result) ++running;
+        }
+        bool concluded = false;
+        for (size_t i = 0; i < next; ++i) {
+            Flight& f = *flights[i];
+            if (f.result || !f.finished) continue;
+            conclude(f, loop);
+            concluded = true;
+            if (f.result) --running;
+        }
+        if (concluded) continue;
+        if (running == 0) break;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QList<DavResult<Response>> results;
+    results.reserve(qsizetype(flights.size()));
+    for (auto& f : flights) results.push_back(std::move(*f->result));
+    return results;
+}
+
+DavResult<Client::Response> Client::send(Request request) {
+    return sendAll({std::move(request)}, 1).takeFirst();
 }
 
 namespace {
@@ -778,18 +870,23 @@ DavResult<Fetched> Client::fetchCards(const QUrl& bookUrl, const QStringList& hr
     return fetched;
 }
 
-DavResult<QByteArray> Client::putCard(const QUrl& bookUrl, const QString& href,
-                                      const QByteArray& vcard, const QByteArray& ifMatch) {
-    const QUrl book = WithSlash(bookUrl);
-    const auto name = MemberName(book, href);
-    if (!name) return Error(DavError::Kind::Refused, Outside(href).message);
-    const QUrl url = memberUrl(book, *name);
+std::optional<Client::Request> Client::putRequest(const QUrl& book, const Put& put,
+                                                  DavError* refused) const {
+    const auto name = MemberName(book, put.href);
+    if (!name) {
+        *refused = Error(DavError::Kind::Refused, Outside(put.href).message);
+        return std::nullopt;
+    }
     QList<std::pair<QByteArray, QByteArray>> headers;
-    if (ifMatch.isEmpty())
+    if (put.ifMatch.isEmpty())
         headers.push_back({"If-None-Match", "*"});
     else
-        headers.push_back({"If-Match", ifMatch});
-    auto r = send({"PUT", url, vcard, headers, account_.maxXmlBytes});
+        headers.push_back({"If-Match", put.ifMatch});
+    return Request{"PUT", memberUrl(book, *name), put.vcard, headers, account_.maxXmlBytes};
+}
+
+DavResult<QByteArray> Client::putResult(const QUrl& book, const QString& href,
+                                        DavResult<Response> r) const {
     if (!r) return r.error();
     if (r->status >= 200 && r->status < 300) {
         // A weak ETag cannot stand in an If-Match: fetch the card instead.
@@ -801,7 +898,7 @@ DavResult<QByteArray> Client::putCard(const QUrl& bookUrl, const QString& href,
         DavError e = Error(DavError::Kind::UidConflict,
                            QStringLiteral("The address book already holds a card with the UID "
                                           "of %1.")
-                               .arg(*name),
+                               .arg(MemberName(book, href).value_or(href)),
                            r->status);
         if (const auto existing = MemberName(book, p.href)) e.existingHref = *existing;
         return e;
@@ -809,16 +906,72 @@ DavResult<QByteArray> Client::putCard(const QUrl& bookUrl, const QString& href,
     return StatusError(r->status, r->url);
 }
 
-DavStatus Client::deleteCard(const QUrl& bookUrl, const QString& href, const QByteArray& ifMatch) {
+DavResult<QByteArray> Client::putCard(const QUrl& bookUrl, const QString& href,
+                                      const QByteArray& vcard, const QByteArray& ifMatch) {
+    return putCards(bookUrl, {Put{href, vcard, ifMatch}}, 1).takeFirst();
+}
+
+QList<DavResult<QByteArray>> Client::putCards(const QUrl& bookUrl, const QList<Put>& puts,
+                                              int inFlight) {
     const QUrl book = WithSlash(bookUrl);
-    const auto name = MemberName(book, href);
-    if (!name) return Error(DavError::Kind::Refused, Outside(href).message);
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    if (!ifMatch.isEmpty()) headers.push_back({"If-Match", ifMatch});
-    auto r = send({"DELETE", memberUrl(book, *name), {}, headers, account_.maxXmlBytes});
-    if (!r) return r.error();
-    if (r->status >= 200 && r->status < 300) return {};
-    return StatusError(r->status, r->url);
+    QList<std::optional<DavError>> refused;
+    QList<Request> requests;
+    for (const Put& put : puts) {
+        DavError e;
+        std::optional<Request> request = putRequest(book, put, &e);
+        refused.push_back(request ? std::nullopt : std::optional<DavError>(e));
+        if (request) requests.push_back(std::move(*request));
+    }
+    QList<DavResult<Response>> answers = sendAll(std::move(requests), inFlight);
+    QList<DavResult<QByteArray>> results;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < puts.size(); ++i) {
+        if (refused[i])
+            results.push_back(*refused[i]);
+        else
+            results.push_back(putResult(book, puts[i].href, std::move(answers[next++])));
+    }
+    return results;
+}
+
+DavStatus Client::deleteCard(const QUrl& bookUrl, const QString& href, const QByteArray& ifMatch) {
+    return deleteCards(bookUrl, {Delete{href, ifMatch}}, 1).takeFirst();
+}
+
+QList<DavStatus> Client::deleteCards(const QUrl& bookUrl, const QList<Delete>& deletes,
+                                     int inFlight) {
+    const QUrl book = WithSlash(bookUrl);
+    QList<std::optional<DavError>> refused;
+    QList<Request> requests;
+    for (const Delete& d : deletes) {
+        const auto name = MemberName(book, d.href);
+        if (!name) {
+            refused.push_back(Error(DavError::Kind::Refused, Outside(d.href).message));
+            continue;
+        }
+        refused.push_back(std::nullopt);
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        if (!d.ifMatch.isEmpty()) headers.push_back({"If-Match", d.ifMatch});
+        requests.push_back(
+            Request{"DELETE", memberUrl(book, *name), {}, headers, account_.maxXmlBytes});
+    }
+    QList<DavResult<Response>> answers = sendAll(std::move(requests), inFlight);
+    QList<DavStatus> results;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < deletes.size(); ++i) {
+        if (refused[i]) {
+            results.push_back(*refused[i]);
+            continue;
+        }
+        DavResult<Response>& r = answers[next++];
+        if (!r)
+            results.push_back(r.error());
+        else if (r->status >= 200 && r->status < 300)
+            results.push_back(DavStatus());
+        else
+            results.push_back(StatusError(r->status, r->url));
+    }
+    return results;
 }
 
 } // namespace tw::dav

@@ -22,11 +22,13 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
+class QEventLoop;
 class QNetworkAccessManager;
 
 namespace tw::dav {
@@ -188,6 +190,23 @@ class Client {
     // Removes a card; with `ifMatch`, only while it is unchanged.
     DavStatus deleteCard(const QUrl& book, const QString& href, const QByteArray& ifMatch);
 
+    // Many writes or removals at once, each as putCard or deleteCard with its
+    // own precondition and its own result (in the order given), with up to
+    // `inFlight` requests on their way together: a server that takes tens of
+    // milliseconds a card is not asked one card after another.
+    struct Put {
+        QString href;
+        QByteArray vcard;
+        QByteArray ifMatch;
+    };
+    QList<DavResult<QByteArray>> putCards(const QUrl& book, const QList<Put>& puts,
+                                          int inFlight = 6);
+    struct Delete {
+        QString href;
+        QByteArray ifMatch;
+    };
+    QList<DavStatus> deleteCards(const QUrl& book, const QList<Delete>& deletes, int inFlight = 6);
+
     // The address book's name of a server href or name; nothing when it lies
     // outside the book (another host or port, another folder, "..", a
     // sub-folder).
@@ -197,7 +216,14 @@ class Client {
 
   private:
     struct Request;
+    struct Flight;
     DavResult<Response> send(Request request);
+    QList<DavResult<Response>> sendAll(QList<Request> requests, int inFlight);
+    void start(Flight& f, QEventLoop& loop);
+    void conclude(Flight& f, QEventLoop& loop);
+    std::optional<Request> putRequest(const QUrl& book, const Put& put, DavError* refused) const;
+    DavResult<QByteArray> putResult(const QUrl& book, const QString& href,
+                                    DavResult<Response> r) const;
     DavResult<QUrl> homeSet();
     QUrl memberUrl(const QUrl& book, const QString& name) const;
 
@@ -205,5 +231,10 @@ class Client {
     std::unique_ptr<QNetworkAccessManager> net_;
     std::optional<QUrl> homeSet_;
 };
+
+// Called with the count of answers received so far by any client of the
+// process, as each answer arrives, before it is acted on. Tests stop the
+// program there, as a kill would; nothing else sets it.
+void SetAnswerHook(std::function<void(int answer)> hook);
 
 } // namespace tw::dav

@@ -68,7 +68,8 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, HelpNamesTheVCardCommands) {
     const Answer r = run({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* text : {"--export-vcard FILE", "--import-vcard FILE --group N", "1 to 100"})
+    for (const char* text :
+         {"--export-vcard FILE", "--import-vcard FILE --group N", "1 to 100", "--sync "})
         EXPECT_TRUE(r.out.contains(text)) << text;
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 }
@@ -88,6 +89,8 @@ TEST_F(CommandLine, WrongOptionsAreRefusedBeforeAnythingIsTouched) {
         {{"--export-vcard", "a.vcf", "--export-vcard", "b.vcf"}, "given twice"},
         {{"--export-vcard="}, "the file name is empty"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--sync", "--export-vcard", "a.vcf"}, "--sync goes alone"},
+        {{"--sync", "--sync"}, "--sync is given twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -142,6 +145,15 @@ TEST_F(CommandLine, SyncSetupRefusesWrongOptionsWithItsUsage) {
         EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList());
     }
+}
+
+TEST_F(CommandLine, SyncThatIsNotSetUpSaysHowToSetItUp) {
+    const Answer r = run({"--sync"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("tarnwick-contacts: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("not set up")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--sync-setup")) << r.err.toStdString();
 }
 
 TEST_F(CommandLine, ImportAndExportWorkWithoutADisplay) {

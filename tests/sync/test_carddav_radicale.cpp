@@ -202,4 +202,41 @@ TEST_F(RadicaleTest, ManyCardsComeInBatches) {
     EXPECT_TRUE(fetched->missing.isEmpty());
 }
 
+TEST_F(RadicaleTest, ManyWritesAndRemovalsAtOnceEachWithItsOwnPrecondition) {
+    const QByteArray etagA = put(QStringLiteral("a.vcf"), QStringLiteral("uid-a"), "Anna");
+    QList<Client::Put> puts;
+    for (int i = 0; i < 10; ++i)
+        puts.push_back({QStringLiteral("n%1.vcf").arg(i),
+                        CardOf(QStringLiteral("uid-n%1").arg(i), QStringLiteral("N %1").arg(i)),
+                        {}});
+    // Over a card that is there: with its ETag, with a stale one, and as new.
+    puts.push_back({QStringLiteral("a.vcf"), CardOf(QStringLiteral("uid-a"), "Anna 2"), etagA});
+    puts.push_back({QStringLiteral("a.vcf"), CardOf(QStringLiteral("uid-a"), "Anna 3"), etagA});
+    puts.push_back({QStringLiteral("a.vcf"), CardOf(QStringLiteral("uid-a"), "Anna 4"), {}});
+    puts.push_back({QStringLiteral("../x.vcf"), CardOf(QStringLiteral("uid-x"), "X"), {}});
+    const auto results = client->putCards(book, puts, 4);
+    ASSERT_EQ(results.size(), puts.size());
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(results[i]) << i;
+    EXPECT_TRUE(results[10]);
+    ASSERT_FALSE(results[11]);
+    EXPECT_EQ(results[11].error().kind, DavError::Kind::PreconditionFailed);
+    ASSERT_FALSE(results[12]);
+    EXPECT_EQ(results[12].error().kind, DavError::Kind::PreconditionFailed);
+    ASSERT_FALSE(results[13]);
+    EXPECT_EQ(results[13].error().kind, DavError::Kind::Refused);
+
+    QList<Client::Delete> deletes;
+    for (int i = 0; i < 10; ++i) deletes.push_back({QStringLiteral("n%1.vcf").arg(i), *results[i]});
+    deletes.push_back({QStringLiteral("a.vcf"), etagA}); // stale
+    const auto removed = client->deleteCards(book, deletes, 4);
+    ASSERT_EQ(removed.size(), deletes.size());
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(removed[i]) << i;
+    ASSERT_FALSE(removed[10]);
+    EXPECT_EQ(removed[10].error().kind, DavError::Kind::PreconditionFailed);
+    auto listed = client->listCards(book);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->cards.size(), 1);
+    EXPECT_EQ(listed->cards[0].href, QStringLiteral("a.vcf"));
+}
+
 } // namespace
