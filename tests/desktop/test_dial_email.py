@@ -95,7 +95,10 @@ class DialEmail(unittest.TestCase):
     def bring_forward(self):
         icon = wait_for(self.p.tray_icon)
         run("xdotool", "mousemove", "--window", str(icon), "11", "11", "click", "1")
-        window = self.p.windows()[0]
+        # The window is listed once it is mapped again, which may take a moment.
+        windows = wait_for(self.p.windows)
+        self.assertTrue(windows, "no window came back from the tray")
+        window = windows[0]
         self.assertTrue(wait_for(lambda: self.shown() and active_window() == window, timeout=5),
                         "the tray icon did not bring the window forward")
         time.sleep(0.3)

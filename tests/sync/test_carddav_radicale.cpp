@@ -209,9 +209,12 @@ TEST_F(RadicaleTest, ManyWritesAndRemovalsAtOnceEachWithItsOwnPrecondition) {
         puts.push_back({QStringLiteral("n%1.vcf").arg(i),
                         CardOf(QStringLiteral("uid-n%1").arg(i), QStringLiteral("N %1").arg(i)),
                         {}});
-    // Over a card that is there: with its ETag, with a stale one, and as new.
+    // Over a card that is there: with its ETag, with one it never had, and as
+    // new. (Not two writes with the same ETag: which of them lands first is
+    // the server's choice.)
     puts.push_back({QStringLiteral("a.vcf"), CardOf(QStringLiteral("uid-a"), "Anna 2"), etagA});
-    puts.push_back({QStringLiteral("a.vcf"), CardOf(QStringLiteral("uid-a"), "Anna 3"), etagA});
+    puts.push_back({QStringLiteral("a.vcf"), CardOf(QStringLiteral("uid-a"), "Anna 3"),
+                    QByteArray("\"not-its-etag\"")});
     puts.push_back({QStringLiteral("a.vcf"), CardOf(QStringLiteral("uid-a"), "Anna 4"), {}});
     puts.push_back({QStringLiteral("../x.vcf"), CardOf(QStringLiteral("uid-x"), "X"), {}});
     const auto results = client->putCards(book, puts, 4);
