@@ -211,7 +211,7 @@ class Planner {
     }
 
     void empty(int i) {
-        plan_.empties << SlotRef{i / kSlotsPerGroup, i % kSlotsPerGroup};
+        plan_.empties << BookSlot{i / kSlotsPerGroup, i % kSlotsPerGroup};
         filled_[size_t(i)] = false;
         claimed_[size_t(i)] = false;
     }

@@ -86,14 +86,14 @@ struct SyncInput {
     std::function<QString()> newUid;
 };
 
-struct SlotRef {
+struct BookSlot {
     int group = 0;
     int slot = 0;
-    bool operator==(const SlotRef&) const = default;
+    bool operator==(const BookSlot&) const = default;
 };
 
 struct LocalWrite {
-    SlotRef slot;
+    BookSlot slot;
     ContactVersion version;
 };
 
@@ -122,7 +122,7 @@ struct ServerDelete {
 // and tries again.
 struct SyncPlan {
     QList<LocalWrite> writes;
-    QList<SlotRef> empties;
+    QList<BookSlot> empties;
     QList<ServerPut> puts;
     QList<ServerDelete> deletes;
     SyncState state;

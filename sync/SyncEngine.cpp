@@ -293,7 +293,7 @@ class Engine {
 
     // Puts the old entry of the slot back into `state` after its local change
     // was not made, so that the next sync merges again.
-    void restoreSlot(SyncState& state, const SlotRef& slot) {
+    void restoreSlot(SyncState& state, const BookSlot& slot) {
         auto at = [&](const SyncEntry& e) { return e.group == slot.group && e.slot == slot.slot; };
         QSet<QString> uids;
         for (const SyncEntry& e : state.entries)
@@ -310,11 +310,11 @@ class Engine {
     std::optional<Stop> writeLocal(const SyncPlan& plan, const LocalBook& local, SyncState& state,
                                    bool& held, QHash<int, QString>& names) {
         QHash<int, ContactVersion> expected;
-        auto planned = [&](const SlotRef& s) {
+        auto planned = [&](const BookSlot& s) {
             const int i = s.group * kSlotsPerGroup + s.slot;
             return expected.contains(i) ? expected.value(i) : local.at(s.group, s.slot);
         };
-        auto unchanged = [&](const SlotRef& s) {
+        auto unchanged = [&](const BookSlot& s) {
             bool whole = true;
             const ContactVersion now = ReadSlot(folder_, s.group, s.slot, &whole);
             if (whole && SameSlot(now, planned(s))) return true;
@@ -326,7 +326,7 @@ class Engine {
             return false;
         };
         const QByteArray noNotes;
-        for (const SlotRef& s : plan.empties) {
+        for (const BookSlot& s : plan.empties) {
             if (!unchanged(s)) continue;
             const ContactVersion before = planned(s);
             const Status done =

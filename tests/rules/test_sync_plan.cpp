@@ -63,7 +63,7 @@ SyncPlan Sync(Desk& d, Server& s, bool complete = false) {
     in.server.complete = complete;
     const SyncPlan plan = PlanSync(in);
     for (const LocalWrite& w : plan.writes) d.book.at(w.slot.group, w.slot.slot) = w.version;
-    for (const SlotRef& r : plan.empties) d.book.at(r.group, r.slot) = {BlankContact(), {}};
+    for (const BookSlot& r : plan.empties) d.book.at(r.group, r.slot) = {BlankContact(), {}};
     d.state = plan.state;
     if (!d.send) return plan;
     for (const ServerPut& p : plan.puts) {
