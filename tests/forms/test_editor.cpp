@@ -126,7 +126,7 @@ TEST_F(EditorTest, EveryWayOfLeavingSaves) {
         EXPECT_EQ(s.caption, "Zoe");
         EXPECT_EQ(s.backColor, Palette[3]);
         EXPECT_EQ(s.tag, MakeTag("555 0101", "zoe@example.org"));
-        EXPECT_EQ(window->slotLabel(2, 4)->text(), "Zoe");
+        EXPECT_EQ(BoardSlot(*window, 2, 4)->text(), "Zoe");
         EXPECT_EQ(e->nameBox->text(), "Zoe");
     }
 }
