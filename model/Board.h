@@ -10,7 +10,6 @@
 
 #include <QString>
 #include <array>
-#include <functional>
 
 namespace tw {
 
@@ -36,18 +35,34 @@ struct HeadLabel {
     bool italic = false;
 };
 
+// What the hover highlight, or the pointer, is on.
+enum class HoverKind : int16_t {
+    Nothing,
+    // A slot of a board column.
+    BoardSlot,
+    // An additional slot of the open contact editor.
+    EditorEntry,
+};
+
+// The highlighted slot and the colour it had before.
 struct HoverMarkRecord {
-    // 0 nothing, 1 to 3 a board column, 4 an additional slot of the editor.
-    int16_t Kind = 0;
+    HoverKind Kind = HoverKind::Nothing;
+    // The board column of a board slot (1 to 3).
+    int16_t Column = 0;
     int16_t Index = 0;
     int32_t SavedColor = kWhite;
 };
 
-// The slot last under the mouse: kind (1 to 3 a board column, 4 an
-// additional slot of the editor) and index.
+// The slot last under the mouse.
 struct SlotRef {
-    int16_t Kind = 0;
+    HoverKind Kind = HoverKind::Nothing;
+    // The board column of a board slot (1 to 3).
+    int16_t Column = 0;
     int16_t Index = 0;
+    static SlotRef boardSlot(int column, int index) {
+        return {HoverKind::BoardSlot, int16_t(column), int16_t(index)};
+    }
+    static SlotRef editorEntry(int index) { return {HoverKind::EditorEntry, 0, int16_t(index)}; }
     bool operator==(const SlotRef&) const = default;
 };
 
@@ -88,6 +103,16 @@ class BoardView {
     virtual void detailsChanged() = 0;
 };
 
+// What shows the additional slots of the open contact editor: told when the
+// hover leaves one of them.
+class EditorEntriesView {
+  public:
+    virtual ~EditorEntriesView() = default;
+    // Puts additional slot index back to savedColor and empties the editor's
+    // details.
+    virtual void entryUnmarked(int index, int32_t savedColor) = 0;
+};
+
 struct Board {
     std::array<HeadLabel, kColumns> heads;
     std::array<std::array<SlotLabel, kSlotsPerGroup>, kColumns> slotLabels;
@@ -102,9 +127,8 @@ struct Board {
     DragStateRecord DragState;
 
     BoardView* view = nullptr;
-    // Puts an additional slot of the open contact editor back to its colour
-    // and empties the editor's details (highlight kind 4).
-    std::function<void(int index, int32_t savedColor)> clearEditorSlot;
+    // The open contact editor, while there is one.
+    EditorEntriesView* editorView = nullptr;
 
     HeadLabel& head(int column) { return heads[size_t(column - 1)]; }
     SlotLabel& slot(int column, int index) { return slotLabels[size_t(column - 1)][size_t(index)]; }

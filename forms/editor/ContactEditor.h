@@ -2,6 +2,7 @@
 // additional entries. Every way of leaving it saves the contact.
 #pragma once
 
+#include "model/Board.h"
 #include "rules/EditorRules.h"
 #include "rules/QuickHelp.h"
 
@@ -22,7 +23,7 @@ namespace tw {
 
 class ManualDrag;
 
-class ContactEditor : public QDialog {
+class ContactEditor : public QDialog, private EditorEntriesView {
   public:
     // Opens the contact of slot `slot` (0 to 29) of column `column` (1 to 3)
     // from its files; mainWindow is the board, whose top-left corner the
@@ -131,7 +132,8 @@ class ContactEditor : public QDialog {
     void connectEvents();
     void connectPrint();
     void connectDialAndClip();
-    void clearSlot(int index, int32_t savedColor);
+    // EditorEntriesView: the hover left additional slot index.
+    void entryUnmarked(int index, int32_t savedColor) override;
     void startDrag(QWidget* label, QPoint pointer);
     void dropOn(QWidget* target, QWidget* label);
     int32_t chosenColor() const;

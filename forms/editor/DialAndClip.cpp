@@ -25,7 +25,7 @@ namespace {
 // pointed slot is not one of the editor's.
 int PointedExtra() {
     const SlotRef p = board().PointedSlot;
-    return p.Kind == 4 && p.Index >= 0 && p.Index < kExtraCount ? p.Index : -1;
+    return p.Kind == HoverKind::EditorEntry && p.Index >= 0 && p.Index < kExtraCount ? p.Index : -1;
 }
 
 // Dials through DialNumber with the hourglass over `button` while the call

@@ -180,11 +180,11 @@ void BoardPanel::dragPointedContact(int button) {
     emit dragStarting();
     Board& b = board();
     const SlotRef p = b.PointedSlot;
-    if (p.Kind < 1 || p.Kind > kColumns) return;
+    if (p.Kind != HoverKind::BoardSlot) return;
     b.DragState.Button = int16_t(button);
-    b.DragState.Source = p.Kind;
+    b.DragState.Source = p.Column;
     b.DragState.SourceSlot = p.Index;
-    drag_->start(slotLabel(p.Kind, p.Index), lastPointer_);
+    drag_->start(slotLabel(p.Column, p.Index), lastPointer_);
 }
 
 void BoardPanel::showMatch(int column, int slot) {

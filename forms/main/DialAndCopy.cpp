@@ -36,9 +36,9 @@ void BoardPanel::emailButtonReleased() {
 
 void BoardPanel::copyContact() {
     const SlotRef p = board().PointedSlot;
-    if (p.Kind < 1 || p.Kind > kColumns) return;
+    if (p.Kind != HoverKind::BoardSlot) return;
     AppState& a = app();
-    a.ContactClip = ClipOfContact(a.Settings.columnGroup(p.Kind), p.Index);
+    a.ContactClip = ClipOfContact(a.Settings.columnGroup(p.Column), p.Index);
 }
 
 } // namespace tw

@@ -45,7 +45,8 @@ TEST_F(BoardTest, HoverHighlightsAndShowsDetailsWithTheButtonsTheContactHas) {
         EXPECT_EQ(Named<QLabel>(*window, "detailsEmail")->text(), i < 3 ? cases[i].email : "");
         EXPECT_EQ(Named<QPushButton>(*window, "DialButton")->isVisible(), dial);
         EXPECT_EQ(Named<QPushButton>(*window, "EmailButton")->isVisible(), mail);
-        EXPECT_EQ(board().HoverMark.Kind, 2);
+        EXPECT_EQ(board().HoverMark.Kind, HoverKind::BoardSlot);
+        EXPECT_EQ(board().HoverMark.Column, 2);
         EXPECT_EQ(board().HoverMark.SavedColor, 0x00C0C0FF);
         EXPECT_EQ(s->palette().color(QPalette::Window),
                   QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight));
@@ -75,7 +76,7 @@ TEST_F(BoardTest, HoverHighlightsAndShowsDetailsWithTheButtonsTheContactHas) {
 
     // An empty slot: no highlight, no buttons, empty details; no notes file.
     QTest::mouseMove(BoardSlot(*window, 2, 20), mid(BoardSlot(*window, 2, 20)));
-    EXPECT_EQ(board().HoverMark.Kind, 0);
+    EXPECT_EQ(board().HoverMark.Kind, HoverKind::Nothing);
     EXPECT_EQ(Named<QLabel>(*window, "detailsName")->text(), "");
     EXPECT_EQ(Named<QLabel>(*window, "detailsNotes")->text(), "");
     EXPECT_FALSE(Named<QPushButton>(*window, "DialButton")->isVisible());

@@ -244,7 +244,7 @@ TEST_F(EditorTest, HoverOverAnAdditionalSlotShowsItsNumberEmailAndButtons) {
     auto e = edit();
     QLabel* office = e->entryLabels[2];
     QTest::mouseMove(office, mid(office));
-    EXPECT_EQ(board().HoverMark.Kind, 4);
+    EXPECT_EQ(board().HoverMark.Kind, HoverKind::EditorEntry);
     EXPECT_EQ(board().HoverMark.SavedColor, 0x0000FF00);
     EXPECT_EQ(e->ShowLabel[0]->text(), "555 0102");
     EXPECT_EQ(e->ShowLabel[1]->text(), "");

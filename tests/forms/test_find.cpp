@@ -104,7 +104,8 @@ TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
         enter();
         SCOPED_TRACE(x.name);
         EXPECT_EQ(platform.pointer.at, pointerFor(x.column, x.slot));
-        EXPECT_EQ(board().HoverMark.Kind, x.column);
+        EXPECT_EQ(board().HoverMark.Kind, HoverKind::BoardSlot);
+        EXPECT_EQ(board().HoverMark.Column, x.column);
         EXPECT_EQ(board().HoverMark.Index, x.slot);
         EXPECT_EQ(Named<QLabel>(*window, "detailsName")->text(), x.name);
         EXPECT_EQ(Named<QLabel>(*window, "detailsNumber")->text(), "555 0100");
@@ -180,7 +181,7 @@ TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
     EXPECT_EQ(app().Settings.Column3Group, 2);
     EXPECT_EQ(savedColumn3(), 2);
     EXPECT_EQ(BoardSlot(*window, 3, 2)->text(), "");
-    EXPECT_EQ(board().HoverMark.Kind, 0);
+    EXPECT_EQ(board().HoverMark.Kind, HoverKind::Nothing);
     // Esc and Enter do nothing more while the panel is closed.
     key(Named(*window, "focusSink"), Qt::Key_Return);
     key(Named(*window, "focusSink"), Qt::Key_Escape);
