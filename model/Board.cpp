@@ -21,8 +21,8 @@ void RecordMouseDown(double x, double y) {
     board().DragState.DownY = float(y);
 }
 
-bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y) {
-    if (buttons == 0) return false;
+bool PassesDragThreshold(Qt::MouseButtons buttons, const DragStateRecord& d, double x, double y) {
+    if (!buttons) return false;
     return !(std::abs(x - d.DownX) < kDragThreshold && std::abs(y - d.DownY) < kDragThreshold);
 }
 

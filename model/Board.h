@@ -8,7 +8,9 @@
 
 #include "model/Records.h"
 
+#include <QFlags>
 #include <QString>
+#include <QtCore/qnamespace.h>
 #include <array>
 
 namespace tw {
@@ -67,10 +69,10 @@ struct SlotRef {
 };
 
 // The last mouse-down point and the drag in progress. Buttons are a bit set:
-// 1 left, 2 right, 4 middle. Sources 1 to 3 are slots of a column, 11 to 13
+// left, right and middle. Sources 1 to 3 are slots of a column, 11 to 13
 // the heads of a column.
 struct DragStateRecord {
-    int16_t Button = 0;
+    Qt::MouseButtons Button;
     float DownX = 0;
     float DownY = 0;
     int16_t Source = 0;
@@ -84,7 +86,7 @@ struct DragStateRecord {
 constexpr int kDragThreshold = 50;
 // True when a button is held and (x, y) lies kDragThreshold twips or more
 // from the mouse-down point along either axis.
-bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y);
+bool PassesDragThreshold(Qt::MouseButtons buttons, const DragStateRecord& d, double x, double y);
 // A mouse-down on a slot, head, floating button or picker item: the point
 // (twips within the control) that a later drag is measured from.
 void RecordMouseDown(double x, double y);

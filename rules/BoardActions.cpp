@@ -61,7 +61,7 @@ bool moveContact() {
     moved.foreColor = kBlack;
     ShowInEveryColumn(gt, d.TargetSlot, moved);
 
-    if (d.Button != 2) TrashDrop();
+    if (d.Button != Qt::RightButton) TrashDrop();
     return true;
 }
 

@@ -465,11 +465,11 @@ void ContactEditor::entryUnmarked(int index, int32_t savedColor) {
     ShowLabel[1]->clear();
 }
 
-void ContactEditor::entryPressed(int, int, double x, double y) {
+void ContactEditor::entryPressed(int, Qt::MouseButtons, double x, double y) {
     RecordMouseDown(x, y);
 }
 
-void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
+void ContactEditor::entryMouseMoved(int index, Qt::MouseButtons button, double x, double y) {
     Board& b = board();
     QLabel* label = entryLabels[size_t(index)];
     const bool filled = !label->text().isEmpty();
@@ -508,8 +508,8 @@ void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
     }
 }
 
-void ContactEditor::entryReleased(int index, int button, double, double) {
-    if (button == 2) {
+void ContactEditor::entryReleased(int index, Qt::MouseButtons button, double, double) {
+    if (button == Qt::RightButton) {
         entryMenu(index);
         return;
     }
@@ -529,7 +529,7 @@ void ContactEditor::entryReleased(int index, int button, double, double) {
     setEntryLabel(index, edited->name, edited->color);
 }
 
-void ContactEditor::dialButtonMouseMoved(int button, double x, double y) {
+void ContactEditor::dialButtonMouseMoved(Qt::MouseButtons button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
         if (p.Kind == HoverKind::EditorEntry && !entryLabels[size_t(p.Index)]->text().isEmpty())
@@ -539,7 +539,7 @@ void ContactEditor::dialButtonMouseMoved(int button, double x, double y) {
     showQuickHelp(QStringLiteral("dial"));
 }
 
-void ContactEditor::emailButtonMouseMoved(int button, double x, double y) {
+void ContactEditor::emailButtonMouseMoved(Qt::MouseButtons button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
         if (p.Kind == HoverKind::EditorEntry && !entryLabels[size_t(p.Index)]->text().isEmpty())

@@ -56,19 +56,19 @@ class ContactEditor : public QDialog, private EditorEntriesView {
     // Prints the notes as they stand in the box: a click left of the button's
     // middle in portrait, at or right of it in landscape (x in twips within
     // the button).
-    void printNotes(int button, double x, double y);
+    void printNotes(Qt::MouseButtons button, double x, double y);
     void colorChosen(int index);
     void refreshTitleAndButtons();
     void showQuickHelp(const QString& key);
 
     // The additional slots (buttons: 1 left, 2 right, 4 middle; twips).
-    void entryPressed(int index, int button, double x, double y);
-    void entryMouseMoved(int index, int button, double x, double y);
-    void entryReleased(int index, int button, double x, double y);
+    void entryPressed(int index, Qt::MouseButtons button, double x, double y);
+    void entryMouseMoved(int index, Qt::MouseButtons button, double x, double y);
+    void entryReleased(int index, Qt::MouseButtons button, double x, double y);
     void dropOnEntry(int target);
     void dropOnTrash();
-    void dialButtonMouseMoved(int button, double x, double y);
-    void emailButtonMouseMoved(int button, double x, double y);
+    void dialButtonMouseMoved(Qt::MouseButtons button, double x, double y);
+    void emailButtonMouseMoved(Qt::MouseButtons button, double x, double y);
     // The pop-up menu over a slot: "Cut" and "Copy" on a filled slot,
     // "Paste" on an empty one while the contact clipboard holds a contact.
     void entryMenu(int index);

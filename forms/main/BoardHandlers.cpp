@@ -61,8 +61,8 @@ void BoardPanel::connectControls() {
     }
     // A press that became a drag ends in the drop: the release never reaches
     // the button, so a dragged button neither dials nor mails.
-    OnMouseUp(dialButton_, [this](int) { dialButtonReleased(); });
-    OnMouseUp(emailButton_, [this](int) { emailButtonReleased(); });
+    OnMouseUp(dialButton_, [this](Qt::MouseButton) { dialButtonReleased(); });
+    OnMouseUp(emailButton_, [this](Qt::MouseButton) { emailButtonReleased(); });
 }
 
 bool BoardPanel::controlEvent(const Control& ctl, const MouseArgs& mouse) {
@@ -96,11 +96,12 @@ bool BoardPanel::controlEvent(const Control& ctl, const MouseArgs& mouse) {
     return false;
 }
 
-void BoardPanel::slotMouseMoved(int column, int index, int button, double x, double y) {
+void BoardPanel::slotMouseMoved(int column, int index, Qt::MouseButtons button, double x,
+                                double y) {
     Board& b = board();
     const SlotLabel& s = b.slot(column, index);
     if (PassesDragThreshold(button, b.DragState, x, y) && !s.caption.isEmpty()) {
-        b.DragState.Button = int16_t(button);
+        b.DragState.Button = button;
         b.DragState.Source = int16_t(column);
         b.DragState.SourceSlot = int16_t(index);
         startDrag(slotLabel(column, index));
@@ -129,9 +130,9 @@ void BoardPanel::placeFloatingButtons(int column, int index) {
     }
 }
 
-void BoardPanel::slotReleased(int column, int index, int button) {
+void BoardPanel::slotReleased(int column, int index, Qt::MouseButtons button) {
     const SlotLabel& s = board().slot(column, index);
-    if (button == 2) {
+    if (button == Qt::RightButton) {
         if (s.caption.isEmpty()) return;
         // "Copy" copies the pointed slot: the slot clicked, also when the
         // pointer came onto it without a move (a window shown under it).
@@ -151,11 +152,11 @@ void BoardPanel::dropOnSlot(int column, int index) {
     moveContact();
 }
 
-void BoardPanel::headMouseMoved(int column, int button, double x, double y) {
+void BoardPanel::headMouseMoved(int column, Qt::MouseButtons button, double x, double y) {
     Board& b = board();
     if (PassesDragThreshold(button, b.DragState, x, y)) {
         b.DragState.Source = int16_t(10 + column);
-        b.DragState.Button = int16_t(button);
+        b.DragState.Button = button;
         startDrag(columnHead(column));
         return;
     }
@@ -169,19 +170,20 @@ void BoardPanel::dropOnHead(int column) {
     SwapColumns(column, other);
 }
 
-void BoardPanel::floatingButtonMouseMoved(int button, double x, double y, const QString& helpKey) {
+void BoardPanel::floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y,
+                                          const QString& helpKey) {
     if (PassesDragThreshold(button, board().DragState, x, y))
         dragPointedContact(button);
     else
         emit quickHelpWanted(helpKey);
 }
 
-void BoardPanel::dragPointedContact(int button) {
+void BoardPanel::dragPointedContact(Qt::MouseButtons button) {
     emit dragStarting();
     Board& b = board();
     const SlotRef p = b.PointedSlot;
     if (p.Kind != HoverKind::BoardSlot) return;
-    b.DragState.Button = int16_t(button);
+    b.DragState.Button = button;
     b.DragState.Source = p.Column;
     b.DragState.SourceSlot = p.Index;
     drag_->start(slotLabel(p.Column, p.Index), lastPointer_);

@@ -73,20 +73,21 @@ class BoardPanel : public QObject, public BoardView {
 
     // The board at work (BoardHandlers.cpp). Buttons are a bit set (1 left,
     // 2 right, 4 middle); x and y are twips within the control.
-    void slotMouseMoved(int column, int index, int button, double x, double y);
-    void slotReleased(int column, int index, int button);
+    void slotMouseMoved(int column, int index, Qt::MouseButtons button, double x, double y);
+    void slotReleased(int column, int index, Qt::MouseButtons button);
     void dropOnSlot(int column, int index);
-    void headMouseMoved(int column, int button, double x, double y);
+    void headMouseMoved(int column, Qt::MouseButtons button, double x, double y);
     void dropOnHead(int column);
-    void floatingButtonMouseMoved(int button, double x, double y, const QString& helpKey);
+    void floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y,
+                                  const QString& helpKey);
     // Drags the slot the floating buttons stand on.
-    void dragPointedContact(int button);
+    void dragPointedContact(Qt::MouseButtons button);
     void placeFloatingButtons(int column, int index);
     void startDrag(QWidget* label);
     void dropOn(QWidget* target);
     // A click on a column head: the left button names the group, any other
     // chooses the column's group in the picker (HeadHandlers.cpp).
-    void headReleased(int column, int button);
+    void headReleased(int column, Qt::MouseButtons button);
     // "Copy" of the slot menu puts the pointed contact into the contact
     // clipboard (DialAndCopy.cpp).
     void copyContact();

@@ -15,7 +15,7 @@
 
 namespace tw {
 
-void BoardPanel::headReleased(int column, int button) {
+void BoardPanel::headReleased(int column, Qt::MouseButtons button) {
     AppState& a = app();
     Board& b = board();
     HeadLabel& head = b.head(column);
@@ -29,7 +29,7 @@ void BoardPanel::headReleased(int column, int button) {
     buffer.Color = head.backColor;
     buffer.Name = MakeField(head.caption);
 
-    if (button == 1) {
+    if (button == Qt::LeftButton) {
         GroupNameDialog form(buffer, window_);
         form.move(window_->pos() + QPoint(columnFrame(column)->x(), 0));
         services().dialogs->runModal(form);
@@ -42,7 +42,7 @@ void BoardPanel::headReleased(int column, int button) {
     }
 
     WriteGroupNameOrExit(a.DataFolder, group, buffer);
-    if (button == 1) return;
+    if (button == Qt::LeftButton) return;
 
     window_->hide();
     choosingGroup_ = true;

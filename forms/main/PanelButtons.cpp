@@ -13,8 +13,8 @@
 namespace tw {
 
 void MainWindow::connectPanelButtons() {
-    OnMouseUp(optionsButton_, [this](int) { openOptions(); });
-    OnMouseUp(upgradesButton_, [this](int) { openAbout(); });
+    OnMouseUp(optionsButton_, [this](Qt::MouseButton) { openOptions(); });
+    OnMouseUp(upgradesButton_, [this](Qt::MouseButton) { openAbout(); });
     // Any release of a press on the button, also one that ends outside it;
     // after the release has been handled, as the dialog is modal.
     globalChangeButton_->installEventFilter(new EventTap(
