@@ -266,12 +266,8 @@ QFont SmallFonts() {
     return f;
 }
 
-int ButtonBits(Qt::MouseButtons b) {
-    int bits = 0;
-    if (b & Qt::LeftButton) bits |= 1;
-    if (b & Qt::RightButton) bits |= 2;
-    if (b & Qt::MiddleButton) bits |= 4;
-    return bits;
+Qt::MouseButtons HandledButtons(Qt::MouseButtons b) {
+    return b & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
 }
 
 std::optional<MouseArgs> MouseArgsOf(QEvent* e) {
@@ -280,18 +276,18 @@ std::optional<MouseArgs> MouseArgsOf(QEvent* e) {
         type != QEvent::MouseButtonRelease)
         return std::nullopt;
     auto* m = static_cast<QMouseEvent*>(e);
-    const int button =
-        ButtonBits(type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
+    const Qt::MouseButtons button =
+        HandledButtons(type == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button()));
     return MouseArgs{type, button, TwX(m->position().x()), TwY(m->position().y()),
                      m->position().toPoint()};
 }
 
-void OnMouseUp(QWidget* w, std::function<void(int button)> handler) {
+void OnMouseUp(QWidget* w, std::function<void(Qt::MouseButton button)> handler) {
     auto* tap = new EventTap(
         [w, handler = std::move(handler)](QObject*, QEvent* e) {
             const std::optional<MouseArgs> m = MouseArgsOf(e);
             if (m && m->type == QEvent::MouseButtonRelease && w->rect().contains(m->pixels)) {
-                const int button = m->button;
+                const auto button = Qt::MouseButton(m->button.toInt());
                 QMetaObject::invokeMethod(
                     w, [handler, button] { handler(button); }, Qt::QueuedConnection);
             }

@@ -82,15 +82,15 @@ QFont PlainFont();
 // "Small Fonts" 7: slots and floating buttons on screens of 96 dots per inch.
 QFont SmallFonts();
 
-// Mouse buttons as a bit set: 1 left, 2 right, 4 middle.
-int ButtonBits(Qt::MouseButtons b);
+// The mouse buttons the handlers know: left, right and middle.
+Qt::MouseButtons HandledButtons(Qt::MouseButtons b);
 
 // A press, move or release as the handlers take it: the buttons (held during
 // a move, the one pressed or released otherwise) and the point in twips within
 // the control; `pixels` is the same point in the control's pixels.
 struct MouseArgs {
     QEvent::Type type;
-    int button;
+    Qt::MouseButtons button;
     double x;
     double y;
     QPoint pixels;
@@ -101,6 +101,6 @@ std::optional<MouseArgs> MouseArgsOf(QEvent* e);
 
 // Calls handler(button) after any mouse button is released over w (the
 // MouseUp event of a button), once the release itself has been handled.
-void OnMouseUp(QWidget* w, std::function<void(int button)> handler);
+void OnMouseUp(QWidget* w, std::function<void(Qt::MouseButton button)> handler);
 
 } // namespace tw

@@ -21,8 +21,8 @@ void RecordMouseDown(double x, double y) {
     board().DragState.DownY = float(y);
 }
 
-bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y) {
-    if (buttons == 0) return false;
+bool PassesDragThreshold(Qt::MouseButtons buttons, const DragStateRecord& d, double x, double y) {
+    if (!buttons) return false;
     return !(std::abs(x - d.DownX) < kDragThreshold && std::abs(y - d.DownY) < kDragThreshold);
 }
 
@@ -44,18 +44,18 @@ void SplitTag(const QString& tag, QString& number, QString& email) {
 void ClearHover() {
     Board& b = board();
     HoverMarkRecord& m = b.HoverMark;
-    if (m.Kind >= 1 && m.Kind <= 3) {
-        SlotLabel& s = b.slot(m.Kind, m.Index);
+    if (m.Kind == HoverKind::BoardSlot) {
+        SlotLabel& s = b.slot(m.Column, m.Index);
         s.backColor = m.SavedColor;
         s.foreColor = kBlack;
-        b.notifySlot(m.Kind, m.Index);
-    } else if (m.Kind == 4 && b.clearEditorSlot) {
-        b.clearEditorSlot(m.Index, m.SavedColor);
+        b.notifySlot(m.Column, m.Index);
+    } else if (m.Kind == HoverKind::EditorEntry && b.editorView) {
+        b.editorView->entryUnmarked(m.Index, m.SavedColor);
     }
     b.detailsName.clear();
     b.detailsNumber.clear();
     b.detailsEmail.clear();
-    m.Kind = 0;
+    m.Kind = HoverKind::Nothing;
     m.SavedColor = kWhite;
     b.DialButtonVisible = false;
     b.EmailButtonVisible = false;

@@ -8,9 +8,10 @@
 
 #include "model/Records.h"
 
+#include <QFlags>
 #include <QString>
+#include <QtCore/qnamespace.h>
 #include <array>
-#include <functional>
 
 namespace tw {
 
@@ -36,26 +37,42 @@ struct HeadLabel {
     bool italic = false;
 };
 
+// What the hover highlight, or the pointer, is on.
+enum class HoverKind : int16_t {
+    Nothing,
+    // A slot of a board column.
+    BoardSlot,
+    // An additional slot of the open contact editor.
+    EditorEntry,
+};
+
+// The highlighted slot and the colour it had before.
 struct HoverMarkRecord {
-    // 0 nothing, 1 to 3 a board column, 4 an additional slot of the editor.
-    int16_t Kind = 0;
+    HoverKind Kind = HoverKind::Nothing;
+    // The board column of a board slot (1 to 3).
+    int16_t Column = 0;
     int16_t Index = 0;
     int32_t SavedColor = kWhite;
 };
 
-// The slot last under the mouse: kind (1 to 3 a board column, 4 an
-// additional slot of the editor) and index.
+// The slot last under the mouse.
 struct SlotRef {
-    int16_t Kind = 0;
+    HoverKind Kind = HoverKind::Nothing;
+    // The board column of a board slot (1 to 3).
+    int16_t Column = 0;
     int16_t Index = 0;
+    static SlotRef boardSlot(int column, int index) {
+        return {HoverKind::BoardSlot, int16_t(column), int16_t(index)};
+    }
+    static SlotRef editorEntry(int index) { return {HoverKind::EditorEntry, 0, int16_t(index)}; }
     bool operator==(const SlotRef&) const = default;
 };
 
 // The last mouse-down point and the drag in progress. Buttons are a bit set:
-// 1 left, 2 right, 4 middle. Sources 1 to 3 are slots of a column, 11 to 13
+// left, right and middle. Sources 1 to 3 are slots of a column, 11 to 13
 // the heads of a column.
 struct DragStateRecord {
-    int16_t Button = 0;
+    Qt::MouseButtons Button;
     float DownX = 0;
     float DownY = 0;
     int16_t Source = 0;
@@ -69,7 +86,7 @@ struct DragStateRecord {
 constexpr int kDragThreshold = 50;
 // True when a button is held and (x, y) lies kDragThreshold twips or more
 // from the mouse-down point along either axis.
-bool PassesDragThreshold(int buttons, const DragStateRecord& d, double x, double y);
+bool PassesDragThreshold(Qt::MouseButtons buttons, const DragStateRecord& d, double x, double y);
 // A mouse-down on a slot, head, floating button or picker item: the point
 // (twips within the control) that a later drag is measured from.
 void RecordMouseDown(double x, double y);
@@ -88,6 +105,16 @@ class BoardView {
     virtual void detailsChanged() = 0;
 };
 
+// What shows the additional slots of the open contact editor: told when the
+// hover leaves one of them.
+class EditorEntriesView {
+  public:
+    virtual ~EditorEntriesView() = default;
+    // Puts additional slot index back to savedColor and empties the editor's
+    // details.
+    virtual void entryUnmarked(int index, int32_t savedColor) = 0;
+};
+
 struct Board {
     std::array<HeadLabel, kColumns> heads;
     std::array<std::array<SlotLabel, kSlotsPerGroup>, kColumns> slotLabels;
@@ -102,9 +129,8 @@ struct Board {
     DragStateRecord DragState;
 
     BoardView* view = nullptr;
-    // Puts an additional slot of the open contact editor back to its colour
-    // and empties the editor's details (highlight kind 4).
-    std::function<void(int index, int32_t savedColor)> clearEditorSlot;
+    // The open contact editor, while there is one.
+    EditorEntriesView* editorView = nullptr;
 
     HeadLabel& head(int column) { return heads[size_t(column - 1)]; }
     SlotLabel& slot(int column, int index) { return slotLabels[size_t(column - 1)][size_t(index)]; }

@@ -14,12 +14,12 @@ namespace tw {
 
 bool HoverBoardSlot(int column, int index) {
     Board& b = board();
-    const SlotRef here{int16_t(column), int16_t(index)};
+    const SlotRef here = SlotRef::boardSlot(column, index);
     if (b.PointedSlot == here) return false;
     ClearHover();
     SlotLabel& s = b.slot(column, index);
     if (!s.caption.isEmpty()) {
-        b.HoverMark = {int16_t(column), int16_t(index), s.backColor};
+        b.HoverMark = {HoverKind::BoardSlot, int16_t(column), int16_t(index), s.backColor};
         s.backColor = kSysHighlight;
         s.foreColor = kSysHighlightText;
         b.notifySlot(column, index);
@@ -56,12 +56,12 @@ bool moveContact() {
     CopyContactFilesOrExit(a.DataFolder, gs, d.SourceSlot, gt, d.TargetSlot);
 
     ClearHover();
-    b.HoverMark.Kind = 0;
+    b.HoverMark.Kind = HoverKind::Nothing;
     SlotLabel moved = b.slot(d.Source, d.SourceSlot);
     moved.foreColor = kBlack;
     ShowInEveryColumn(gt, d.TargetSlot, moved);
 
-    if (d.Button != 2) TrashDrop();
+    if (d.Button != Qt::RightButton) TrashDrop();
     return true;
 }
 
@@ -86,7 +86,8 @@ bool BoardShowsFiles() {
         for (int i = 0; i < kSlotsPerGroup; ++i) {
             const SlotLabel& s = b.slotLabels[size_t(c - 1)][size_t(i)];
             const SlotLabel& t = files.slotLabels[size_t(c - 1)][size_t(i)];
-            const bool marked = b.HoverMark.Kind == c && b.HoverMark.Index == i;
+            const bool marked = b.HoverMark.Kind == HoverKind::BoardSlot &&
+                                b.HoverMark.Column == c && b.HoverMark.Index == i;
             const int32_t shownColor = marked ? b.HoverMark.SavedColor : s.backColor;
             // An empty tag and one of two empty parts show the same.
             QString sn, se, tn, te;
@@ -108,7 +109,7 @@ void TrashDrop() {
         const int group = a.Settings.columnGroup(source);
         WriteContactOrExit(a.DataFolder, group, slot, BlankContact());
         ClearHover();
-        b.HoverMark.Kind = 0;
+        b.HoverMark.Kind = HoverKind::Nothing;
         ShowInEveryColumn(group, slot, SlotLabel{});
         DeleteDataFile(NotesFilePath(a.DataFolder, group, slot));
     } else if (source >= 11 && source <= 10 + kColumns) {

@@ -35,7 +35,7 @@ void SelectDataFolderOrExit() {
         if (changed) SaveSettingsOrExit();
     }
     MoveColumnsOffUnopenableGroupsOrExit();
-    board().HoverMark.Kind = 0;
+    board().HoverMark.Kind = HoverKind::Nothing;
     board().HoverMark.SavedColor = kWhite;
     LoadBoardOrExit();
 }

@@ -103,14 +103,15 @@ ContactEditor::ContactEditor(int column, int slot, QWidget* mainWindow)
     showColor_.fill(kWhite);
     build();
     connectEvents();
-    board().clearEditorSlot = [this](int index, int32_t saved) { clearSlot(index, saved); };
+    board().editorView = this;
     prepare();
 }
 
 ContactEditor::~ContactEditor() {
     titleTimer.stop();
-    board().clearEditorSlot = nullptr;
-    if (board().HoverMark.Kind == 4) board().HoverMark.Kind = 0;
+    if (board().editorView == this) board().editorView = nullptr;
+    if (board().HoverMark.Kind == HoverKind::EditorEntry)
+        board().HoverMark.Kind = HoverKind::Nothing;
 }
 
 void ContactEditor::build() {
@@ -369,7 +370,7 @@ bool ContactEditor::saveContact() {
     AppState& a = app();
     Board& b = board();
     ClearHover();
-    b.HoverMark.Kind = 0;
+    b.HoverMark.Kind = HoverKind::Nothing;
 
     const int slot = slot_;
     const int group = a.Settings.columnGroup(column_);
@@ -455,7 +456,7 @@ void ContactEditor::setEntryLabel(int index, const QString& caption, int32_t col
     SetColors(l, color, kBlack);
 }
 
-void ContactEditor::clearSlot(int index, int32_t savedColor) {
+void ContactEditor::entryUnmarked(int index, int32_t savedColor) {
     showColor_[size_t(index)] = savedColor;
     SetColors(entryLabels[size_t(index)], savedColor, kBlack);
     dialButton->hide();
@@ -464,11 +465,11 @@ void ContactEditor::clearSlot(int index, int32_t savedColor) {
     ShowLabel[1]->clear();
 }
 
-void ContactEditor::entryPressed(int, int, double x, double y) {
+void ContactEditor::entryPressed(int, Qt::MouseButtons, double x, double y) {
     RecordMouseDown(x, y);
 }
 
-void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
+void ContactEditor::entryMouseMoved(int index, Qt::MouseButtons button, double x, double y) {
     Board& b = board();
     QLabel* label = entryLabels[size_t(index)];
     const bool filled = !label->text().isEmpty();
@@ -477,11 +478,11 @@ void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
         return;
     }
     showQuickHelp(QStringLiteral("ss"));
-    const SlotRef here{4, int16_t(index)};
+    const SlotRef here = SlotRef::editorEntry(index);
     if (b.PointedSlot == here) return;
     ClearHover();
     if (filled) {
-        b.HoverMark = {4, int16_t(index), showColor_[size_t(index)]};
+        b.HoverMark = {HoverKind::EditorEntry, 0, int16_t(index), showColor_[size_t(index)]};
         showColor_[size_t(index)] = kSysHighlight;
         SetColors(label, kSysHighlight, kSysHighlightText);
     }
@@ -507,8 +508,8 @@ void ContactEditor::entryMouseMoved(int index, int button, double x, double y) {
     }
 }
 
-void ContactEditor::entryReleased(int index, int button, double, double) {
-    if (button == 2) {
+void ContactEditor::entryReleased(int index, Qt::MouseButtons button, double, double) {
+    if (button == Qt::RightButton) {
         entryMenu(index);
         return;
     }
@@ -528,20 +529,20 @@ void ContactEditor::entryReleased(int index, int button, double, double) {
     setEntryLabel(index, edited->name, edited->color);
 }
 
-void ContactEditor::dialButtonMouseMoved(int button, double x, double y) {
+void ContactEditor::dialButtonMouseMoved(Qt::MouseButtons button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
-        if (p.Kind == 4 && !entryLabels[size_t(p.Index)]->text().isEmpty())
+        if (p.Kind == HoverKind::EditorEntry && !entryLabels[size_t(p.Index)]->text().isEmpty())
             startDrag(entryLabels[size_t(p.Index)], lastPointer_);
         return;
     }
     showQuickHelp(QStringLiteral("dial"));
 }
 
-void ContactEditor::emailButtonMouseMoved(int button, double x, double y) {
+void ContactEditor::emailButtonMouseMoved(Qt::MouseButtons button, double x, double y) {
     const SlotRef p = board().PointedSlot;
     if (PassesDragThreshold(button, board().DragState, x, y)) {
-        if (p.Kind == 4 && !entryLabels[size_t(p.Index)]->text().isEmpty())
+        if (p.Kind == HoverKind::EditorEntry && !entryLabels[size_t(p.Index)]->text().isEmpty())
             startDrag(entryLabels[size_t(p.Index)], lastPointer_);
         return;
     }

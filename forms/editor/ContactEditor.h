@@ -2,6 +2,7 @@
 // additional entries. Every way of leaving it saves the contact.
 #pragma once
 
+#include "model/Board.h"
 #include "rules/EditorRules.h"
 #include "rules/QuickHelp.h"
 
@@ -22,7 +23,7 @@ namespace tw {
 
 class ManualDrag;
 
-class ContactEditor : public QDialog {
+class ContactEditor : public QDialog, private EditorEntriesView {
   public:
     // Opens the contact of slot `slot` (0 to 29) of column `column` (1 to 3)
     // from its files; mainWindow is the board, whose top-left corner the
@@ -55,19 +56,19 @@ class ContactEditor : public QDialog {
     // Prints the notes as they stand in the box: a click left of the button's
     // middle in portrait, at or right of it in landscape (x in twips within
     // the button).
-    void printNotes(int button, double x, double y);
+    void printNotes(Qt::MouseButtons button, double x, double y);
     void colorChosen(int index);
     void refreshTitleAndButtons();
     void showQuickHelp(const QString& key);
 
     // The additional slots (buttons: 1 left, 2 right, 4 middle; twips).
-    void entryPressed(int index, int button, double x, double y);
-    void entryMouseMoved(int index, int button, double x, double y);
-    void entryReleased(int index, int button, double x, double y);
+    void entryPressed(int index, Qt::MouseButtons button, double x, double y);
+    void entryMouseMoved(int index, Qt::MouseButtons button, double x, double y);
+    void entryReleased(int index, Qt::MouseButtons button, double x, double y);
     void dropOnEntry(int target);
     void dropOnTrash();
-    void dialButtonMouseMoved(int button, double x, double y);
-    void emailButtonMouseMoved(int button, double x, double y);
+    void dialButtonMouseMoved(Qt::MouseButtons button, double x, double y);
+    void emailButtonMouseMoved(Qt::MouseButtons button, double x, double y);
     // The pop-up menu over a slot: "Cut" and "Copy" on a filled slot,
     // "Paste" on an empty one while the contact clipboard holds a contact.
     void entryMenu(int index);
@@ -131,7 +132,8 @@ class ContactEditor : public QDialog {
     void connectEvents();
     void connectPrint();
     void connectDialAndClip();
-    void clearSlot(int index, int32_t savedColor);
+    // EditorEntriesView: the hover left additional slot index.
+    void entryUnmarked(int index, int32_t savedColor) override;
     void startDrag(QWidget* label, QPoint pointer);
     void dropOn(QWidget* target, QWidget* label);
     int32_t chosenColor() const;

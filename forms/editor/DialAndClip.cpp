@@ -25,7 +25,7 @@ namespace {
 // pointed slot is not one of the editor's.
 int PointedExtra() {
     const SlotRef p = board().PointedSlot;
-    return p.Kind == 4 && p.Index >= 0 && p.Index < kExtraCount ? p.Index : -1;
+    return p.Kind == HoverKind::EditorEntry && p.Index >= 0 && p.Index < kExtraCount ? p.Index : -1;
 }
 
 // Dials through DialNumber with the hourglass over `button` while the call
@@ -47,14 +47,14 @@ void DialWithHourglass(QPushButton* button, const QString& shown) {
 void ContactEditor::connectDialAndClip() {
     // A disabled button takes no click; a floating button dragged away ends in
     // the drop, whose release never reaches it.
-    OnMouseUp(dialMainButton, [this](int) {
+    OnMouseUp(dialMainButton, [this](Qt::MouseButton) {
         if (dialMainButton->isEnabled()) dialMainNumber();
     });
-    OnMouseUp(emailMainButton, [this](int) {
+    OnMouseUp(emailMainButton, [this](Qt::MouseButton) {
         if (emailMainButton->isEnabled()) emailMainAddress();
     });
-    OnMouseUp(dialButton, [this](int) { dialButtonReleased(); });
-    OnMouseUp(emailButton, [this](int) { emailButtonReleased(); });
+    OnMouseUp(dialButton, [this](Qt::MouseButton) { dialButtonReleased(); });
+    OnMouseUp(emailButton, [this](Qt::MouseButton) { emailButtonReleased(); });
 }
 
 void ContactEditor::dialMainNumber() {
@@ -86,7 +86,7 @@ void ContactEditor::emailButtonReleased() {
 void ContactEditor::entryMenu(int index) {
     // The menu acts on the pointed slot: make it the slot clicked, also when
     // the pointer came onto it without a move.
-    entryMouseMoved(index, 0, 0, 0);
+    entryMouseMoved(index, Qt::NoButton, 0, 0);
     const bool filled = !entryLabels[size_t(index)]->text().isEmpty();
     const bool paste = !filled && !ClipIsEmpty(app().ContactClip);
     switch (services().dialogs->popupMenu(

@@ -30,7 +30,7 @@ void ContactEditor::connectPrint() {
     printButton->installEventFilter(tap);
 }
 
-void ContactEditor::printNotes(int, double x, double) {
+void ContactEditor::printNotes(Qt::MouseButtons, double x, double) {
     focusSink->setFocus();
     const QString notes = visibleNotesBox()->toPlainText();
     if (notes.isEmpty()) return;

@@ -184,10 +184,10 @@ void GroupPicker::groupPressed(int index, double x, double y) {
     pressedItem_ = index;
 }
 
-void GroupPicker::groupMouseMoved(int index, int held, double x, double y) {
+void GroupPicker::groupMouseMoved(int index, Qt::MouseButtons held, double x, double y) {
     DragStateRecord& d = board().DragState;
     if (PassesDragThreshold(held, d, x, y) && !items_[size_t(index)]->text().isEmpty()) {
-        d.Button = int16_t(held);
+        d.Button = held;
         d.SourceSlot = int16_t(index);
         QLabel* item = items_[size_t(index)];
         pressedItem_ = -1;

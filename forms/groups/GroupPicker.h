@@ -29,7 +29,7 @@ class GroupPicker : public QDialog {
     void prepare();
     void groupPressed(int index, double x, double y);
     // `held` is the set of buttons held (1 left, 2 right, 4 middle).
-    void groupMouseMoved(int index, int held, double x, double y);
+    void groupMouseMoved(int index, Qt::MouseButtons held, double x, double y);
     void groupClicked(int index);
     // The item `SourceSlot` of the drag dropped onto item `target`.
     void dropOnGroup(int target);

@@ -1,14 +1,12 @@
-// The board at work: hover details, opening the contact editor, the slot
-// menu, drag and drop of slots and heads, and the quick help.
+// The board at work: hover details, the slot menu, drag and drop of slots and
+// heads, and the quick help of the board's controls.
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
-#include "forms/editor/ContactEditor.h"
-#include "forms/main/FindPanel.h"
-#include "forms/main/MainWindow.h"
+#include "forms/main/BoardPanel.h"
 #include "model/AppState.h"
+#include "platform/Platform.h"
 #include "rules/BoardActions.h"
-#include "rules/EditorRules.h"
 #include "rules/NameSearch.h"
 
 #include <QFrame>
@@ -18,20 +16,17 @@
 
 namespace tw {
 
-namespace {
-
-// A control of the main window and what its events mean.
-struct Control {
+// A control of the board and what its events mean.
+struct BoardPanel::Control {
     enum Kind { Slot, Head, DialBtn, EmailBtn, Help } kind;
     int column = 0;
     int index = 0;
     QString helpKey;
 };
 
-} // namespace
-
-void MainWindow::connectBoard() {
+void BoardPanel::connectControls() {
     drag_ = new ManualDrag(this);
+    drag_->setObjectName(QStringLiteral("boardDrag"));
     drag_->dropped = [this](QWidget* target, QWidget*) { dropOn(target); };
 
     auto controls = std::make_shared<std::map<QObject*, Control>>();
@@ -40,119 +35,104 @@ void MainWindow::connectBoard() {
         for (int i = 0; i < kSlotsPerGroup; ++i)
             (*controls)[slotLabel(c, i)] = {Control::Slot, c, i, {}};
     }
-    (*controls)[dialButton] = {Control::DialBtn, 0, 0, {}};
-    (*controls)[emailButton] = {Control::EmailBtn, 0, 0, {}};
-    const std::pair<QWidget*, const char*> helpKeys[] = {
-        {detailsPane, "cc"},
-        {detailsName, "cc"},
-        {detailsNumber, "cc"},
-        {detailsEmail, "cc"},
-        {detailsNotes, "cc"},
-        {helpPanel, "h"},
-        {helpLabels[0], "h"},
-        {helpLabels[1], "h"},
-        {globalChangeButton, "g"},
-        {controlsPanel->findChild<QWidget*>(QStringLiteral("findButton")), "f"},
-        {optionsButton, "o"},
-        {upgradesButton, "u"},
-        {trash, "tr"},
-        {trashLabel, "tr"},
-    };
-    for (const auto& [w, key] : helpKeys)
-        (*controls)[w] = {Control::Help, 0, 0, QString::fromLatin1(key)};
+    (*controls)[dialButton_] = {Control::DialBtn, 0, 0, {}};
+    (*controls)[emailButton_] = {Control::EmailBtn, 0, 0, {}};
+    for (QWidget* w : {static_cast<QWidget*>(detailsPane_), static_cast<QWidget*>(detailsName_),
+                       static_cast<QWidget*>(detailsNumber_), static_cast<QWidget*>(detailsEmail_),
+                       static_cast<QWidget*>(detailsNotes_)})
+        (*controls)[w] = {Control::Help, 0, 0, QStringLiteral("cc")};
+    for (QWidget* w : {static_cast<QWidget*>(trash_), static_cast<QWidget*>(trashLabel_)})
+        (*controls)[w] = {Control::Help, 0, 0, QStringLiteral("tr")};
 
-    boardTap_ = new EventTap(
+    auto* tap = new EventTap(
         [this, controls](QObject* o, QEvent* e) {
             const std::optional<MouseArgs> mouse = MouseArgsOf(e);
             if (!mouse) return false;
             auto it = controls->find(o);
             if (it == controls->end()) return false;
-            const Control& ctl = it->second;
-            const auto [type, button, x, y, pixels] = *mouse;
-            lastPointer_ = static_cast<QWidget*>(o)->mapTo(this, pixels);
-            switch (ctl.kind) {
-            case Control::Slot:
-                if (type == QEvent::MouseButtonPress)
-                    slotPressed(ctl.column, ctl.index, button, x, y);
-                if (type == QEvent::MouseMove) slotMouseMoved(ctl.column, ctl.index, button, x, y);
-                if (type == QEvent::MouseButtonRelease)
-                    slotReleased(ctl.column, ctl.index, button, x, y);
-                return true;
-            case Control::Head:
-                if (type == QEvent::MouseButtonPress) headPressed(ctl.column, button, x, y);
-                if (type == QEvent::MouseMove) headMouseMoved(ctl.column, button, x, y);
-                if (type == QEvent::MouseButtonRelease) {
-                    // After the release has been handled: the head opens a modal form.
-                    const int column = ctl.column;
-                    QMetaObject::invokeMethod(
-                        this, [this, column, button = button] { headReleased(column, button); },
-                        Qt::QueuedConnection);
-                }
-                return false;
-            case Control::DialBtn:
-                if (type == QEvent::MouseButtonPress) dialButtonPressed(button, x, y);
-                if (type == QEvent::MouseMove) dialButtonMouseMoved(button, x, y);
-                return false;
-            case Control::EmailBtn:
-                if (type == QEvent::MouseButtonPress) emailButtonPressed(button, x, y);
-                if (type == QEvent::MouseMove) emailButtonMouseMoved(button, x, y);
-                return false;
-            case Control::Help:
-                if (type == QEvent::MouseMove) showQuickHelp(ctl.helpKey);
-                return false;
-            }
-            return false;
+            lastPointer_ = static_cast<QWidget*>(o)->mapTo(window_, mouse->pixels);
+            return controlEvent(it->second, *mouse);
         },
         this);
     for (const auto& [o, ctl] : *controls) {
         auto* w = static_cast<QWidget*>(o);
         w->setMouseTracking(true);
-        w->installEventFilter(boardTap_);
+        w->installEventFilter(tap);
     }
-    connectDialAndCopy();
+    // A press that became a drag ends in the drop: the release never reaches
+    // the button, so a dragged button neither dials nor mails.
+    OnMouseUp(dialButton_, [this](Qt::MouseButton) { dialButtonReleased(); });
+    OnMouseUp(emailButton_, [this](Qt::MouseButton) { emailButtonReleased(); });
 }
 
-void MainWindow::slotPressed(int, int, int, double x, double y) {
-    RecordMouseDown(x, y);
+bool BoardPanel::controlEvent(const Control& ctl, const MouseArgs& mouse) {
+    const auto [type, button, x, y, pixels] = mouse;
+    if (type == QEvent::MouseButtonPress && ctl.kind != Control::Help) RecordMouseDown(x, y);
+    switch (ctl.kind) {
+    case Control::Slot:
+        if (type == QEvent::MouseMove) slotMouseMoved(ctl.column, ctl.index, button, x, y);
+        if (type == QEvent::MouseButtonRelease) slotReleased(ctl.column, ctl.index, button);
+        return true;
+    case Control::Head:
+        if (type == QEvent::MouseMove) headMouseMoved(ctl.column, button, x, y);
+        if (type == QEvent::MouseButtonRelease) {
+            // After the release has been handled: the head opens a modal form.
+            const int column = ctl.column;
+            QMetaObject::invokeMethod(
+                this, [this, column, button = button] { headReleased(column, button); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    case Control::DialBtn:
+        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, QStringLiteral("d"));
+        return false;
+    case Control::EmailBtn:
+        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, QStringLiteral("e"));
+        return false;
+    case Control::Help:
+        if (type == QEvent::MouseMove) emit quickHelpWanted(ctl.helpKey);
+        return false;
+    }
+    return false;
 }
 
-void MainWindow::slotMouseMoved(int column, int index, int button, double x, double y) {
+void BoardPanel::slotMouseMoved(int column, int index, Qt::MouseButtons button, double x,
+                                double y) {
     Board& b = board();
     const SlotLabel& s = b.slot(column, index);
     if (PassesDragThreshold(button, b.DragState, x, y) && !s.caption.isEmpty()) {
-        b.DragState.Button = int16_t(button);
+        b.DragState.Button = button;
         b.DragState.Source = int16_t(column);
         b.DragState.SourceSlot = int16_t(index);
-        findPanel_->hideFindPanel();
         startDrag(slotLabel(column, index));
         return;
     }
-    showQuickHelp(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
+    emit quickHelpWanted(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
     if (HoverBoardSlot(column, index)) placeFloatingButtons(column, index);
 }
 
-void MainWindow::placeFloatingButtons(int column, int index) {
+void BoardPanel::placeFloatingButtons(int column, int index) {
     const QRect frame = TwipsOf(columnFrame(column));
     const QRect slot = TwipsOf(slotLabel(column, index));
     const int top = frame.top() + slot.top() + 30;
     const int right = frame.left() + slot.left() + slot.width();
-    const int width = TwipsOf(emailButton).width();
+    const int width = TwipsOf(emailButton_).width();
     const Board& b = board();
     if (b.EmailButtonVisible) {
-        PlaceTwips(emailButton, QRect(right - width, top, width, TwipsOf(emailButton).height()));
-        emailButton->raise();
+        PlaceTwips(emailButton_, QRect(right - width, top, width, TwipsOf(emailButton_).height()));
+        emailButton_->raise();
     }
     if (b.DialButtonVisible) {
         const int left = right - width - (b.EmailButtonVisible ? width : 0);
-        PlaceTwips(dialButton,
-                   QRect(left, top, TwipsOf(dialButton).width(), TwipsOf(dialButton).height()));
-        dialButton->raise();
+        PlaceTwips(dialButton_,
+                   QRect(left, top, TwipsOf(dialButton_).width(), TwipsOf(dialButton_).height()));
+        dialButton_->raise();
     }
 }
 
-void MainWindow::slotReleased(int column, int index, int button, double, double) {
+void BoardPanel::slotReleased(int column, int index, Qt::MouseButtons button) {
     const SlotLabel& s = board().slot(column, index);
-    if (button == 2) {
+    if (button == Qt::RightButton) {
         if (s.caption.isEmpty()) return;
         // "Copy" copies the pointed slot: the slot clicked, also when the
         // pointer came onto it without a move (a window shown under it).
@@ -160,30 +140,10 @@ void MainWindow::slotReleased(int column, int index, int button, double, double)
         if (services().dialogs->popupMenu({QStringLiteral("Copy")}) == 0) copyContact();
         return;
     }
-    openEditor(column, index);
+    emit openContact(column, index);
 }
 
-void MainWindow::openEditor(int column, int index) {
-    AppState& a = app();
-    const int group = a.Settings.columnGroup(column);
-    if (NotesTooLargeToEdit(group, index)) {
-        PlayAlertSound();
-        services().dialogs->message(NotesTooLargeText(group, index), a.AppTitle,
-                                    MessageIcon::Exclamation);
-        return;
-    }
-
-    hide();
-    {
-        ContactEditor editor(column, index, this);
-        unloadEditor = [&editor] { return editor.closeEditor(); };
-        services().dialogs->runModal(editor);
-        unloadEditor = nullptr;
-    }
-    show();
-}
-
-void MainWindow::dropOnSlot(int column, int index) {
+void BoardPanel::dropOnSlot(int column, int index) {
     Board& b = board();
     if (b.DragState.Source > kColumns) return;
     if (!b.slot(column, index).caption.isEmpty()) return;
@@ -192,68 +152,46 @@ void MainWindow::dropOnSlot(int column, int index) {
     moveContact();
 }
 
-void MainWindow::headPressed(int, int, double x, double y) {
-    RecordMouseDown(x, y);
-}
-
-void MainWindow::headMouseMoved(int column, int button, double x, double y) {
+void BoardPanel::headMouseMoved(int column, Qt::MouseButtons button, double x, double y) {
     Board& b = board();
     if (PassesDragThreshold(button, b.DragState, x, y)) {
         b.DragState.Source = int16_t(10 + column);
-        b.DragState.Button = int16_t(button);
-        findPanel_->hideFindPanel();
+        b.DragState.Button = button;
         startDrag(columnHead(column));
         return;
     }
-    showQuickHelp(QStringLiteral("1h"));
+    emit quickHelpWanted(QStringLiteral("1h"));
 }
 
-void MainWindow::dropOnHead(int column) {
+void BoardPanel::dropOnHead(int column) {
     const int source = board().DragState.Source;
     const int other = source - 10;
     if (other < 1 || other > kColumns || other == column) return;
     SwapColumns(column, other);
 }
 
-void MainWindow::dropOnTrash() {
-    TrashDrop();
-}
-
-void MainWindow::dialButtonPressed(int, double x, double y) {
-    headPressed(0, 0, x, y);
-}
-void MainWindow::emailButtonPressed(int, double x, double y) {
-    headPressed(0, 0, x, y);
-}
-
-void MainWindow::dialButtonMouseMoved(int button, double x, double y) {
+void BoardPanel::floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y,
+                                          const QString& helpKey) {
     if (PassesDragThreshold(button, board().DragState, x, y))
         dragPointedContact(button);
     else
-        showQuickHelp(QStringLiteral("d"));
+        emit quickHelpWanted(helpKey);
 }
 
-void MainWindow::emailButtonMouseMoved(int button, double x, double y) {
-    if (PassesDragThreshold(button, board().DragState, x, y))
-        dragPointedContact(button);
-    else
-        showQuickHelp(QStringLiteral("e"));
-}
-
-void MainWindow::dragPointedContact(int button) {
-    findPanel_->hideFindPanel();
+void BoardPanel::dragPointedContact(Qt::MouseButtons button) {
+    emit dragStarting();
     Board& b = board();
     const SlotRef p = b.PointedSlot;
-    if (p.Kind < 1 || p.Kind > kColumns) return;
-    b.DragState.Button = int16_t(button);
-    b.DragState.Source = p.Kind;
+    if (p.Kind != HoverKind::BoardSlot) return;
+    b.DragState.Button = button;
+    b.DragState.Source = p.Column;
     b.DragState.SourceSlot = p.Index;
-    startDrag(slotLabel(p.Kind, p.Index));
+    drag_->start(slotLabel(p.Column, p.Index), lastPointer_);
 }
 
-void MainWindow::showMatch(int column, int slot) {
+void BoardPanel::showMatch(int column, int slot) {
     const Screen& screen = *services().screen;
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
     const QPointF originTwips(origin.x() * screen.twipsPerPixelX(),
                               origin.y() * screen.twipsPerPixelY());
     const QPoint at = SearchPointerPixels(originTwips, TwipsOf(columnFrame(column)),
@@ -267,14 +205,15 @@ void MainWindow::showMatch(int column, int slot) {
     if (HoverBoardSlot(column, slot)) placeFloatingButtons(column, slot);
 }
 
-void MainWindow::startDrag(QWidget* label) {
+void BoardPanel::startDrag(QWidget* label) {
+    emit dragStarting();
     drag_->start(label, lastPointer_);
 }
 
-void MainWindow::dropOn(QWidget* target) {
+void BoardPanel::dropOn(QWidget* target) {
     if (!target) return;
-    if (target == trash || target == trashLabel) {
-        dropOnTrash();
+    if (target == trash_ || target == trashLabel_) {
+        TrashDrop();
         return;
     }
     for (int c = 1; c <= kColumns; ++c) {
@@ -288,13 +227,6 @@ void MainWindow::dropOn(QWidget* target) {
                 return;
             }
         }
-    }
-}
-
-void MainWindow::showQuickHelp(const QString& key) {
-    if (auto text = quickHelp.take(key, &MainHelpText)) {
-        helpLabels[0]->setText(text->title);
-        helpLabels[1]->setText(text->body);
     }
 }
 

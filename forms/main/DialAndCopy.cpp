@@ -3,7 +3,7 @@
 #include "forms/FocusBack.h"
 #include "forms/FormKit.h"
 #include "forms/comms/ModemCall.h"
-#include "forms/main/MainWindow.h"
+#include "forms/main/BoardPanel.h"
 #include "model/AppState.h"
 #include "rules/ContactClip.h"
 #include "rules/Launch.h"
@@ -14,38 +14,31 @@
 
 namespace tw {
 
-void MainWindow::connectDialAndCopy() {
-    // A press that became a drag ends in the drop: the release never reaches
-    // the button, so a dragged button neither dials nor mails.
-    OnMouseUp(dialButton, [this](int) { dialButtonReleased(); });
-    OnMouseUp(emailButton, [this](int) { emailButtonReleased(); });
-}
-
-void MainWindow::dialButtonReleased() {
-    focusSink->setFocus();
-    const QString shown = detailsNumber->text();
+void BoardPanel::dialButtonReleased() {
+    focusSink_->setFocus();
+    const QString shown = detailsNumber_->text();
     const QString number = DialableNumber(shown);
     if (DialInProgress()) {
         DialNumber(number); // refused, with the alert sound
         return;
     }
-    dialButton->setCursor(Qt::WaitCursor);
+    dialButton_->setCursor(Qt::WaitCursor);
     DialNumber(number, shown);
-    dialButton->unsetCursor();
-    if (app().Settings.AutoMinimize == 1) minimizeToTray();
+    dialButton_->unsetCursor();
+    if (app().Settings.AutoMinimize == 1) emit minimizeWanted();
 }
 
-void MainWindow::emailButtonReleased() {
-    focusSink->setFocus();
-    LaunchMail(detailsEmail->text());
-    if (TakeFocusBack(focusSink) && app().Settings.AutoMinimize == 1) minimizeToTray();
+void BoardPanel::emailButtonReleased() {
+    focusSink_->setFocus();
+    LaunchMail(detailsEmail_->text());
+    if (TakeFocusBack(focusSink_) && app().Settings.AutoMinimize == 1) emit minimizeWanted();
 }
 
-void MainWindow::copyContact() {
+void BoardPanel::copyContact() {
     const SlotRef p = board().PointedSlot;
-    if (p.Kind < 1 || p.Kind > kColumns) return;
+    if (p.Kind != HoverKind::BoardSlot) return;
     AppState& a = app();
-    a.ContactClip = ClipOfContact(a.Settings.columnGroup(p.Kind), p.Index);
+    a.ContactClip = ClipOfContact(a.Settings.columnGroup(p.Column), p.Index);
 }
 
 } // namespace tw

@@ -3,8 +3,9 @@
 #include "forms/Twips.h"
 #include "forms/groups/GroupNameDialog.h"
 #include "forms/groups/GroupPicker.h"
-#include "forms/main/MainWindow.h"
+#include "forms/main/BoardPanel.h"
 #include "model/AppState.h"
+#include "platform/Platform.h"
 #include "storage/BoardLoad.h"
 #include "storage/GroupNames.h"
 #include "storage/Settings.h"
@@ -14,7 +15,7 @@
 
 namespace tw {
 
-void MainWindow::headReleased(int column, int button) {
+void BoardPanel::headReleased(int column, Qt::MouseButtons button) {
     AppState& a = app();
     Board& b = board();
     HeadLabel& head = b.head(column);
@@ -28,9 +29,9 @@ void MainWindow::headReleased(int column, int button) {
     buffer.Color = head.backColor;
     buffer.Name = MakeField(head.caption);
 
-    if (button == 1) {
-        GroupNameDialog form(buffer, this);
-        form.move(pos() + QPoint(columnFrame(column)->x(), 0));
+    if (button == Qt::LeftButton) {
+        GroupNameDialog form(buffer, window_);
+        form.move(window_->pos() + QPoint(columnFrame(column)->x(), 0));
         services().dialogs->runModal(form);
         buffer = form.nameRecord();
         head.caption = TrimSpaces(FieldText(buffer.Name));
@@ -41,13 +42,13 @@ void MainWindow::headReleased(int column, int button) {
     }
 
     WriteGroupNameOrExit(a.DataFolder, group, buffer);
-    if (button == 1) return;
+    if (button == Qt::LeftButton) return;
 
-    hide();
+    window_->hide();
     choosingGroup_ = true;
-    const std::optional<int> chosen = ChooseGroup(this, column, group);
+    const std::optional<int> chosen = ChooseGroup(window_, column, group);
     choosingGroup_ = false;
-    show();
+    window_->show();
     if (!chosen) return;
     a.Settings.columnGroup(column) = int16_t(*chosen);
     SaveSettingsOrExit();

@@ -1,12 +1,16 @@
 #include "forms/main/MainWindow.h"
 
 #include "forms/FormKit.h"
+#include "forms/ManualDrag.h"
 #include "forms/Twips.h"
+#include "forms/editor/ContactEditor.h"
 #include "forms/main/Activation.h"
+#include "forms/main/BoardPanel.h"
 #include "forms/main/EdgeButton.h"
 #include "forms/main/FindPanel.h"
 #include "forms/main/FolderWatch.h"
 #include "model/AppState.h"
+#include "rules/EditorRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,6 +21,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <map>
+#include <memory>
 
 namespace tw {
 
@@ -53,92 +59,54 @@ void Grow(QWidget* w, int dHeight) {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainWindow"));
     SetFixedWindowFlags(this, Qt::Window, true);
-    folderWatch_ = new FolderWatch(this, [this] { return bool(unloadEditor) || choosingGroup_; });
+    folderWatch_ =
+        new FolderWatch(this, [this] { return bool(unloadEditor) || board_->choosingGroup(); });
     build();
-    connect(findPanel_, &FindPanel::matchFound, this, &MainWindow::showMatch);
+    connect(findPanel_, &FindPanel::matchFound, board_, &BoardPanel::showMatch);
     connect(findPanel_, &FindPanel::messageShowing, this,
             [this](bool up) { activation_->holdClock(up); });
-    board().view = this;
+    connect(board_, &BoardPanel::openContact, this, &MainWindow::openEditor);
+    connect(board_, &BoardPanel::quickHelpWanted, this, &MainWindow::showQuickHelp);
+    connect(board_, &BoardPanel::dragStarting, findPanel_, &FindPanel::hideFindPanel);
+    connect(board_, &BoardPanel::minimizeWanted, this, &MainWindow::minimizeToTray);
     activation_ = new Activation(*this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { systemClosing_ = true; });
     qApp->installEventFilter(this);
     connectPanelButtons();
-    connectBoard();
+    connectQuickHelp();
 }
 
 MainWindow::~MainWindow() {
-    if (board().view == this) board().view = nullptr;
+    // The board stops showing the model before its widgets go.
+    delete board_;
+    board_ = nullptr;
 }
 
 void MainWindow::build() {
     setFixedSize(PxX(kFormWidth), PxY(kFormHeight));
 
-    static const char* const kFrameNames[] = {"Pal1Frame", "Pal2Frame", "Pal3Frame"};
-    static const char* const kHeadNames[] = {"Pal1Head", "Pal2Head", "Pal3Head"};
-    static const char* const kHeadTexts[] = {"Group One", "Group Two", "Group Three"};
-    const int frameLeft[] = {36, 2736, 5436};
-    const int frameWidth[] = {2676, 2676, 2712};
-    const int headHeight[] = {336, 324, 324};
-    for (int c = 0; c < 3; ++c) {
-        QFrame* f = MakeFrame(this, kFrameNames[c], QRect(frameLeft[c], 36, frameWidth[c], 8100));
-        frames_[size_t(c)] = f;
-        QLabel* h = MakeBoxedLabel(f, kHeadNames[c], QRect(36, 36, 2568, headHeight[c]));
-        h->setAlignment(Qt::AlignCenter);
-        h->setText(QLatin1String(kHeadTexts[c]));
-        SetColors(h, kWhite, kBlack);
-        h->setCursor(Qt::PointingHandCursor);
-        heads_[size_t(c)] = h;
-        for (int i = 0; i < kSlotsPerGroup; ++i) {
-            const QByteArray name = QStringLiteral("Pal%1(%2)").arg(c + 1).arg(i).toLatin1();
-            QLabel* s = MakeBoxedLabel(f, name.constData(), QRect(36, 432 + 252 * i, 2568, 240));
-            SetColors(s, kWhite, kBlack);
-            slots_[size_t(c)][size_t(i)] = s;
-        }
-    }
+    controlsPanel_ = MakeFrame(this, "controlsPanel", QRect(8172, 36, 3684, 8076));
 
-    controlsPanel = MakeFrame(this, "controlsPanel", QRect(8172, 36, 3684, 8076));
-
-    const HelpPanel help = MakeHelpPanel(controlsPanel, "helpPanel", QRect(72, 108, 3504, 2712),
+    const HelpPanel help = MakeHelpPanel(controlsPanel_, "helpPanel", QRect(72, 108, 3504, 2712),
                                          QRect(108, 36, 3216, 228), QRect(108, 504, 3216, 4116));
-    helpPanel = help.frame;
-    helpLabels = help.labels;
+    helpPanel_ = help.frame;
+    helpLabels_ = help.labels;
 
-    minimizeButton =
-        MakeButton(controlsPanel, "minimizeButton", "Minimize", QRect(72, 108, 3504, 2712));
-    minimizeButton->hide();
+    minimizeButton_ =
+        MakeButton(controlsPanel_, "minimizeButton", "Minimize", QRect(72, 108, 3504, 2712));
+    minimizeButton_->hide();
 
-    detailsPane = MakeFrame(controlsPanel, "detailsPane", QRect(72, 2916, 3504, 2460));
-    detailsName = MakeBoxedLabel(detailsPane, "detailsName", QRect(72, 36, 3288, 240));
-    detailsNumber = MakeBoxedLabel(detailsPane, "detailsNumber", QRect(72, 288, 3288, 240));
-    detailsEmail = MakeBoxedLabel(detailsPane, "detailsEmail", QRect(72, 540, 3288, 240));
-    detailsNotes = MakeBoxedLabel(detailsPane, "detailsNotes", QRect(72, 864, 3288, 1524));
-    detailsNotes->setWordWrap(true);
-    detailsNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    for (QLabel* l : {detailsName, detailsNumber, detailsEmail, detailsNotes})
-        SetColors(l, kWhite, kBlack);
+    globalChangeButton_ = MakeButton(controlsPanel_, "globalChangeButton", "Number/Address Changes",
+                                     QRect(72, 5472, 2352, 372));
+    optionsButton_ =
+        MakeButton(controlsPanel_, "optionsButton", "Options", QRect(72, 5940, 1164, 372));
+    upgradesButton_ =
+        MakeButton(controlsPanel_, "upgradesButton", "Upgrades", QRect(1260, 5940, 1164, 372));
 
-    globalChangeButton = MakeButton(controlsPanel, "globalChangeButton", "Number/Address Changes",
-                                    QRect(72, 5472, 2352, 372));
-    optionsButton =
-        MakeButton(controlsPanel, "optionsButton", "Options", QRect(72, 5940, 1164, 372));
-    upgradesButton =
-        MakeButton(controlsPanel, "upgradesButton", "Upgrades", QRect(1260, 5940, 1164, 372));
+    focusSink_ = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
+    board_ = new BoardPanel(this, controlsPanel_, focusSink_);
 
-    trash = MakeFrame(controlsPanel, "Trash", QRect(72, 6408, 3504, 1560));
-    trash->setFrameStyle(QFrame::Box | QFrame::Plain);
-    trashLabel = MakeLabel(trash, "trashLabel(0)", "", QRect(108, 504, 3252, 228));
-    trashLabel->setText(QStringLiteral("Trash"));
-    trashLabel->setAlignment(Qt::AlignCenter);
-    trashLabel->setFont(BoldSansSerif());
-
-    dialButton = MakeButton(this, "DialButton", "Dial", QRect(0, 0, 612, 240));
-    emailButton = MakeButton(this, "EmailButton", "Email", QRect(0, 0, 612, 240));
-    dialButton->hide();
-    emailButton->hide();
-
-    focusSink = MakeHoldfocus(this, QRect(-500, 9285, 192, 84));
-
-    findPanel_ = new FindPanel(this, controlsPanel, focusSink);
+    findPanel_ = new FindPanel(this, controlsPanel_, focusSink_);
 }
 
 void MainWindow::prepare() {
@@ -150,29 +118,13 @@ void MainWindow::prepare() {
 }
 
 void MainWindow::adjustForSmallFonts() {
-    for (QWidget* w : {static_cast<QWidget*>(detailsName), static_cast<QWidget*>(detailsNumber),
-                       static_cast<QWidget*>(detailsEmail)})
-        Grow(w, 15);
-    for (QWidget* w : {static_cast<QWidget*>(frames_[0]), static_cast<QWidget*>(frames_[1]),
-                       static_cast<QWidget*>(frames_[2]), static_cast<QWidget*>(controlsPanel)})
-        Grow(w, 20);
-    Grow(detailsNotes, -20);
-    dialButton->setFont(SmallFonts());
-    emailButton->setFont(SmallFonts());
-    int offset = 0;
-    for (int i = 0; i < kSlotsPerGroup; ++i) {
-        if (i == 2 || i == 7 || i == 12 || i == 17 || i == 22 || i == 27) offset += 15;
-        for (auto& column : slots_) {
-            QLabel* s = column[size_t(i)];
-            s->setFont(SmallFonts());
-            PlaceTwips(s, TwipsOf(s).translated(0, offset - 30));
-        }
-    }
+    board_->adjustForSmallFonts();
+    Grow(controlsPanel_, 20);
 }
 
 void MainWindow::showHelpPanel(bool on) {
-    helpPanel->setVisible(on);
-    minimizeButton->setVisible(!on);
+    helpPanel_->setVisible(on);
+    minimizeButton_->setVisible(!on);
 }
 
 QSize MainWindow::outerSizeTwips() const {
@@ -180,34 +132,60 @@ QSize MainWindow::outerSizeTwips() const {
     return QSize(qRound(TwX(frame.width())), qRound(TwY(frame.height())));
 }
 
-void MainWindow::slotChanged(int column, int index) {
-    const SlotLabel& s = board().slot(column, index);
-    QLabel* l = slotLabel(column, index);
-    l->setText(s.caption);
-    SetColors(l, s.backColor, s.foreColor);
+void MainWindow::openEditor(int column, int index) {
+    AppState& a = app();
+    const int group = a.Settings.columnGroup(column);
+    if (NotesTooLargeToEdit(group, index)) {
+        PlayAlertSound();
+        services().dialogs->message(NotesTooLargeText(group, index), a.AppTitle,
+                                    MessageIcon::Exclamation);
+        return;
+    }
+
+    hide();
+    {
+        ContactEditor editor(column, index, this);
+        unloadEditor = [&editor] { return editor.closeEditor(); };
+        services().dialogs->runModal(editor);
+        unloadEditor = nullptr;
+    }
+    show();
 }
 
-void MainWindow::headChanged(int column) {
-    const HeadLabel& h = board().head(column);
-    QLabel* l = columnHead(column);
-    QFont f = l->font();
-    f.setBold(h.bold);
-    f.setItalic(h.italic);
-    l->setFont(f);
-    l->setText(h.caption);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, ToQColor(h.backColor, p));
-    l->setPalette(p);
+// The quick help of the window's own controls; the board asks for that of its
+// controls.
+void MainWindow::connectQuickHelp() {
+    auto keys = std::make_shared<std::map<QObject*, QString>>();
+    const std::pair<QWidget*, const char*> helpKeys[] = {
+        {helpPanel_, "h"},
+        {helpLabels_[0], "h"},
+        {helpLabels_[1], "h"},
+        {globalChangeButton_, "g"},
+        {controlsPanel_->findChild<QWidget*>(QStringLiteral("findButton")), "f"},
+        {optionsButton_, "o"},
+        {upgradesButton_, "u"},
+    };
+    for (const auto& [w, key] : helpKeys) (*keys)[w] = QString::fromLatin1(key);
+    auto* tap = new EventTap(
+        [this, keys](QObject* o, QEvent* e) {
+            if (e->type() != QEvent::MouseMove) return false;
+            auto it = keys->find(o);
+            if (it != keys->end()) showQuickHelp(it->second);
+            return false;
+        },
+        this);
+    for (const auto& [o, key] : *keys) {
+        auto* w = static_cast<QWidget*>(o);
+        w->setMouseTracking(true);
+        w->installEventFilter(tap);
+    }
 }
 
-void MainWindow::detailsChanged() {
-    const Board& b = board();
-    detailsName->setText(b.detailsName);
-    detailsNumber->setText(b.detailsNumber);
-    detailsEmail->setText(b.detailsEmail);
-    detailsNotes->setText(b.detailsNotes);
-    dialButton->setVisible(b.DialButtonVisible);
-    emailButton->setVisible(b.EmailButtonVisible);
+void MainWindow::showQuickHelp(const QString& key) {
+    if (auto text = quickHelp_.take(key, &MainHelpText)) {
+        helpLabels_[0]->setText(text->title);
+        helpLabels_[1]->setText(text->body);
+    }
 }
 
 // Minimising, closing and the window's own keys.
@@ -235,7 +213,7 @@ void MainWindow::followWindowState() {
 }
 
 void MainWindow::minimizeClicked() {
-    focusSink->setFocus();
+    focusSink_->setFocus();
     minimizeToTray();
 }
 
@@ -292,7 +270,7 @@ bool MainWindow::eventFilter(QObject* o, QEvent* e) {
             if (code && keyReleased(code)) return true;
         }
     }
-    if (o == minimizeButton && e->type() == QEvent::MouseButtonRelease) {
+    if (o == minimizeButton_ && e->type() == QEvent::MouseButtonRelease) {
         QMetaObject::invokeMethod(this, &MainWindow::minimizeClicked, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(o, e);

@@ -1,13 +1,14 @@
-// The main window: the board of three columns, the details pane, the
-// quick-help panel, the trash area and the command buttons.
+// The main window: the board (BoardPanel), the quick-help panel, the command
+// buttons and the find panel (FindPanel) beside it, the activation in the
+// background (Activation) and the watch on the data folder (FolderWatch). The
+// window itself minimises to the tray and back, closes, and runs the dialogs
+// of its buttons and the contact editor.
 #pragma once
 
-#include "model/Board.h"
 #include "platform/Platform.h"
 #include "rules/QuickHelp.h"
 
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -19,11 +20,11 @@ class QFrame;
 namespace tw {
 
 class Activation;
+class BoardPanel;
 class FindPanel;
 class FolderWatch;
-class ManualDrag;
 
-class MainWindow : public QWidget, public BoardView {
+class MainWindow : public QWidget {
     Q_OBJECT
   public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -57,86 +58,26 @@ class MainWindow : public QWidget, public BoardView {
     // false when that failed.
     std::function<bool()> unloadEditor;
 
-    // The board at work (BoardHandlers.cpp). Buttons are a bit set (1 left,
-    // 2 right, 4 middle); x and y are twips within the control.
-    void slotPressed(int column, int index, int button, double x, double y);
-    void slotMouseMoved(int column, int index, int button, double x, double y);
-    void slotReleased(int column, int index, int button, double x, double y);
-    void dropOnSlot(int column, int index);
-    void headPressed(int column, int button, double x, double y);
-    void headMouseMoved(int column, int button, double x, double y);
-    void dropOnHead(int column);
-    // A click on a column head: the left button names the group, any other
-    // chooses the column's group in the picker.
-    void headReleased(int column, int button);
-    void dropOnTrash();
-    void dialButtonPressed(int button, double x, double y);
-    void dialButtonMouseMoved(int button, double x, double y);
-    void emailButtonPressed(int button, double x, double y);
-    void emailButtonMouseMoved(int button, double x, double y);
-    // Drags the slot the floating buttons stand on.
-    void dragPointedContact(int button);
+    // Shows the quick-help texts of key in the help panel.
     void showQuickHelp(const QString& key);
-    // Dial, email and copy (DialAndCopy.cpp). The floating buttons act on
-    // the number and address of the details pane, on mouse-up of any button;
-    // "Copy" of the slot menu puts the pointed contact into the contact
-    // clipboard. With "Minimize after dialing" the window goes to the tray
-    // once the call is over or the mail handed over.
-    void dialButtonReleased();
-    void emailButtonReleased();
-    void copyContact();
-    void connectDialAndCopy();
     // The dialogs of the right-hand panel (PanelButtons.cpp).
     void openOptions();
     void openAbout();
-    void connectPanelButtons();
+    // "Number/Address Changes": the global change dialog, modal over the board.
+    void openGlobalChange();
 
     // Opens the contact editor for slot index of column, filled from its files.
     void openEditor(int column, int index);
 
-    // "Number/Address Changes": the global change dialog, modal over the board.
-    void openGlobalChange();
+    // The columns, the details pane, the floating buttons and the trash.
+    BoardPanel& boardPanel() const { return *board_; }
     // The name search over the trash area.
     FindPanel& findPanel() const { return *findPanel_; }
-    // Puts the pointer on slot `slot` of `column` and shows it as the mouse would.
-    void showMatch(int column, int slot);
-
     // Follows what another copy of the program writes to the shown files.
     FolderWatch& folderWatch() const { return *folderWatch_; }
-    QuickHelpState quickHelp;
-    ManualDrag* drag() const { return drag_; }
 
     // Outer size in twips, caption and border included when known.
     QSize outerSizeTwips() const;
-
-    // Controls, by their names.
-    QFrame* columnFrame(int column) const { return frames_[size_t(column - 1)]; }
-    QLabel* columnHead(int column) const { return heads_[size_t(column - 1)]; }
-    QLabel* slotLabel(int column, int index) const {
-        return slots_[size_t(column - 1)][size_t(index)];
-    }
-    QFrame* controlsPanel = nullptr;
-    QFrame* helpPanel = nullptr;
-    std::array<QLabel*, 2> helpLabels{};
-    QPushButton* minimizeButton = nullptr;
-    QFrame* detailsPane = nullptr;
-    QLabel* detailsName = nullptr;
-    QLabel* detailsNumber = nullptr;
-    QLabel* detailsEmail = nullptr;
-    QLabel* detailsNotes = nullptr;
-    QPushButton* globalChangeButton = nullptr;
-    QPushButton* optionsButton = nullptr;
-    QPushButton* upgradesButton = nullptr;
-    QFrame* trash = nullptr;
-    QLabel* trashLabel = nullptr;
-    QPushButton* dialButton = nullptr;
-    QPushButton* emailButton = nullptr;
-    QWidget* focusSink = nullptr;
-
-    // BoardView
-    void slotChanged(int column, int index) override;
-    void headChanged(int column) override;
-    void detailsChanged() override;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -145,27 +86,25 @@ class MainWindow : public QWidget, public BoardView {
 
   private:
     void build();
-    void connectBoard();
-    void placeFloatingButtons(int column, int index);
-    void startDrag(QWidget* label);
-    void dropOn(QWidget* target);
+    void connectPanelButtons();
+    void connectQuickHelp();
 
-    std::array<QFrame*, 3> frames_{};
-    std::array<QLabel*, 3> heads_{};
-    std::array<std::array<QLabel*, 30>, 3> slots_{};
+    QFrame* controlsPanel_ = nullptr;
+    QFrame* helpPanel_ = nullptr;
+    std::array<QLabel*, 2> helpLabels_{};
+    QPushButton* minimizeButton_ = nullptr;
+    QPushButton* globalChangeButton_ = nullptr;
+    QPushButton* optionsButton_ = nullptr;
+    QPushButton* upgradesButton_ = nullptr;
+    QWidget* focusSink_ = nullptr;
+    QuickHelpState quickHelp_;
     bool minimized_ = false;
     bool firstStartPending_ = false;
-    // True while the group picker is open: it owns the board meanwhile.
-    bool choosingGroup_ = false;
     bool systemClosing_ = false;
-    ManualDrag* drag_ = nullptr;
-    // Where the pointer was at the last mouse event of the board, in the
-    // window's pixels.
-    QPoint lastPointer_;
-    QObject* boardTap_ = nullptr;
     Activation* activation_ = nullptr;
     FolderWatch* folderWatch_ = nullptr;
     FindPanel* findPanel_ = nullptr;
+    BoardPanel* board_ = nullptr;
     // The keys pressed while this window had them and not yet released.
     QSet<int> keysDown_;
 };

@@ -13,35 +13,35 @@
 namespace tw {
 
 void MainWindow::connectPanelButtons() {
-    OnMouseUp(optionsButton, [this](int) { openOptions(); });
-    OnMouseUp(upgradesButton, [this](int) { openAbout(); });
+    OnMouseUp(optionsButton_, [this](Qt::MouseButton) { openOptions(); });
+    OnMouseUp(upgradesButton_, [this](Qt::MouseButton) { openAbout(); });
     // Any release of a press on the button, also one that ends outside it;
     // after the release has been handled, as the dialog is modal.
-    globalChangeButton->installEventFilter(new EventTap(
+    globalChangeButton_->installEventFilter(new EventTap(
         [this](QObject*, QEvent* e) {
             if (e->type() == QEvent::MouseButtonRelease)
                 QMetaObject::invokeMethod(this, &MainWindow::openGlobalChange,
                                           Qt::QueuedConnection);
             return false;
         },
-        globalChangeButton));
+        globalChangeButton_));
 }
 
 void MainWindow::openGlobalChange() {
-    focusSink->setFocus();
+    focusSink_->setFocus();
     GlobalChangeDialog form(this);
     services().dialogs->runModal(form);
 }
 
 void MainWindow::openOptions() {
-    focusSink->setFocus();
+    focusSink_->setFocus();
     OptionsDialog form(this, [this](bool on) { showHelpPanel(on); });
     services().dialogs->runModal(form);
 }
 
 void MainWindow::openAbout() {
-    focusSink->setFocus();
-    AboutBox form(this, controlsPanel->geometry());
+    focusSink_->setFocus();
+    AboutBox form(this, controlsPanel_->geometry());
     services().dialogs->runModal(form);
 }
 

@@ -67,8 +67,8 @@ AboutBox::AboutBox(QWidget* mainWindow, const QRect& controlsFrame)
     URLLink->setCursor(Qt::PointingHandCursor);
     okButton = MakeButton(Picture1, "OKBtn", "Close", QRect(540, 2484, 2244, 408));
     okButton->setCursor(Qt::PointingHandCursor);
-    OnMouseUp(URLLink, [this](int) { openUpgradesLink(); });
-    OnMouseUp(okButton, [this](int) { confirm(); });
+    OnMouseUp(URLLink, [this](Qt::MouseButton) { openUpgradesLink(); });
+    OnMouseUp(okButton, [this](Qt::MouseButton) { confirm(); });
     prepare();
 }
 

@@ -2,6 +2,7 @@
 // real mouse events and build contacts on disk.
 #pragma once
 
+#include "MainControls.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/main/MainWindow.h"
@@ -54,7 +55,7 @@ class BoardTest : public DataTest {
         LoadBoardOrExit();
         window->show();
         // The first move of a test can be lost: prime the pointer.
-        QTest::mouseMove(window->detailsPane, QPoint(2, 2));
+        QTest::mouseMove(Named<QFrame>(*window, "detailsPane"), QPoint(2, 2));
     }
     void put(int group, int slot, const ContactRecord& r) {
         WriteContactOrExit(app().DataFolder, group, slot, r);

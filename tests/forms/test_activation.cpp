@@ -1,5 +1,6 @@
 // The main window in the background: the clock timer, the activation key,
 // the tray icon, the edge button, minimising and closing.
+#include "MainControls.h"
 #include "app/StartUp.h"
 #include "forms/Twips.h"
 #include "forms/main/Activation.h"
@@ -161,7 +162,7 @@ TEST_F(ActivationTest, CloseBoxAndMinimizeButtonHideIntoTheTray) {
 
     window->restoreFromTray();
     window->showHelpPanel(false);
-    QTest::mouseClick(window->minimizeButton, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*window, "minimizeButton"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isMinimizedToTray());
 }
@@ -180,9 +181,9 @@ TEST_F(ActivationTest, TheWindowManagersMinimiseAlsoHidesIntoTheTray) {
 TEST_F(ActivationTest, F1ShowsTheHelpPanelInPlaceOfTheMinimizeButton) {
     window->showHelpPanel(false);
     window->activateWindow();
-    QTest::keyClick(window->focusSink, Qt::Key_F1);
-    EXPECT_TRUE(window->helpPanel->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->minimizeButton->isVisibleTo(window.get()));
+    QTest::keyClick(Named(*window, "focusSink"), Qt::Key_F1);
+    EXPECT_TRUE(Named<QFrame>(*window, "helpPanel")->isVisibleTo(window.get()));
+    EXPECT_FALSE(Named<QPushButton>(*window, "minimizeButton")->isVisibleTo(window.get()));
     EXPECT_EQ(app().Settings.HelpOff, 0);
 }
 

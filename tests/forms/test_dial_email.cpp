@@ -2,6 +2,7 @@
 // editor: the number as the modem gets it, the hand-over to the launcher, the
 // hourglass, "Minimize after dialing", and "Cut", "Copy" and "Paste".
 #include "BoardFixture.h"
+#include "forms/main/BoardPanel.h"
 
 #include "forms/comms/DiallingWindow.h"
 #include "forms/editor/ContactEditor.h"
@@ -58,7 +59,7 @@ class DialEmailTest : public BoardTest {
     }
     // Over a board slot, so that the floating buttons stand on it.
     void hover(int column, int index) {
-        QLabel* s = window->slotLabel(column, index);
+        QLabel* s = BoardSlot(*window, column, index);
         QTest::mouseMove(s, mid(s));
     }
     // The dialling window's turn: `during` runs while it is open.
@@ -127,22 +128,23 @@ TEST_F(DialEmailTest, BoardDialsTheFilteredNumberAndMinimisesOnlyAfterTheCall) {
         app().Settings.AutoMinimize = c.autoMinimize;
         window->restoreFromTray();
         hover(1, slot++);
-        ASSERT_TRUE(window->dialButton->isVisible());
+        ASSERT_TRUE(Named<QPushButton>(*window, "DialButton")->isVisible());
         bool shownMeanwhile = false, hourglass = false, holdfocus = false;
         QString label;
         whileDialling([&](DiallingWindow& form) {
             shownMeanwhile = window->isVisible() && !window->isMinimizedToTray();
-            hourglass = window->dialButton->cursor().shape() == Qt::WaitCursor;
-            holdfocus = window->focusWidget() == window->focusSink;
+            hourglass =
+                Named<QPushButton>(*window, "DialButton")->cursor().shape() == Qt::WaitCursor;
+            holdfocus = window->focusWidget() == Named(*window, "focusSink");
             label = form.Label1->text();
         });
-        click(window->dialButton);
+        click(Named<QPushButton>(*window, "DialButton"));
         EXPECT_EQ(modemGot(), Call(c.dialled));
         EXPECT_EQ(label, QString("Dialing.....") + c.dialled);
         EXPECT_TRUE(shownMeanwhile);
         EXPECT_TRUE(hourglass);
         EXPECT_TRUE(holdfocus);
-        EXPECT_FALSE(window->dialButton->testAttribute(Qt::WA_SetCursor));
+        EXPECT_FALSE(Named<QPushButton>(*window, "DialButton")->testAttribute(Qt::WA_SetCursor));
         EXPECT_EQ(window->isMinimizedToTray(), c.autoMinimize == 1);
         EXPECT_EQ(window->isVisible(), c.autoMinimize != 1);
     }
@@ -158,12 +160,13 @@ TEST_F(DialEmailTest, ASecondDialWhileACallRunsIsRefusedAndChangesNothingOnTheBo
     bool hourglassKept = false, shownMeanwhile = false;
     int alerts = -1;
     whileDialling([&](DiallingWindow&) {
-        window->dialButtonReleased();
+        window->boardPanel().dialButtonReleased();
         alerts = platform.sound.alerts;
-        hourglassKept = window->dialButton->cursor().shape() == Qt::WaitCursor;
+        hourglassKept =
+            Named<QPushButton>(*window, "DialButton")->cursor().shape() == Qt::WaitCursor;
         shownMeanwhile = window->isVisible() && !window->isMinimizedToTray();
     });
-    click(window->dialButton);
+    click(Named<QPushButton>(*window, "DialButton"));
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(hourglassKept);
     EXPECT_TRUE(shownMeanwhile);
@@ -180,9 +183,9 @@ TEST_F(DialEmailTest, BoardEmailHandsTheAddressOverAsShownAndMinimisesWhenAsked)
         app().Settings.AutoMinimize = autoMinimize;
         window->restoreFromTray();
         hover(1, autoMinimize);
-        ASSERT_TRUE(window->emailButton->isVisible());
-        ASSERT_FALSE(window->dialButton->isVisible());
-        click(window->emailButton);
+        ASSERT_TRUE(Named<QPushButton>(*window, "EmailButton")->isVisible());
+        ASSERT_FALSE(Named<QPushButton>(*window, "DialButton")->isVisible());
+        click(Named<QPushButton>(*window, "EmailButton"));
         EXPECT_EQ(launches(), 1);
         EXPECT_EQ(handedOver(),
                   autoMinimize ? "MAILTO:bob@example.org" : "mailto:Ann  Example@x.org");
@@ -201,7 +204,7 @@ TEST_F(DialEmailTest, AMailProgramThatKeepsTheFocusNeitherHangsTheBoardNorIsHidd
     mailProgram.show();
     mailProgram.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&mailProgram));
-    window->emailButtonReleased();
+    window->boardPanel().emailButtonReleased();
     EXPECT_EQ(launches(), 1);
     EXPECT_TRUE(mailProgram.isActiveWindow());
     EXPECT_FALSE(window->isMinimizedToTray());
@@ -212,12 +215,12 @@ TEST_F(DialEmailTest, DraggingTheFloatingButtonsNeitherDialsNorMails) {
     put(0, 1, SampleContact("Ann", "555", "a@b"));
     open();
     hover(1, 1);
-    dragTo(window->dialButton, window->slotLabel(2, 2), Qt::RightButton);
+    dragTo(Named<QPushButton>(*window, "DialButton"), BoardSlot(*window, 2, 2), Qt::RightButton);
     hover(1, 1);
-    dragTo(window->emailButton, window->slotLabel(2, 3));
+    dragTo(Named<QPushButton>(*window, "EmailButton"), BoardSlot(*window, 2, 3));
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->slotLabel(2, 2)->text(), "Ann");
-    EXPECT_EQ(window->slotLabel(2, 3)->text(), "Ann");
+    EXPECT_EQ(BoardSlot(*window, 2, 2)->text(), "Ann");
+    EXPECT_EQ(BoardSlot(*window, 2, 3)->text(), "Ann");
     EXPECT_EQ(platform.serial.calls, QStringList());
     EXPECT_EQ(launches(), 0);
 }
@@ -232,7 +235,7 @@ TEST_F(DialEmailTest, BoardCopyThenEditorPasteMakesTheContactAnAdditionalEntry) 
     // The pointer last moved over Bob; the slot right-clicked is copied.
     hover(1, 6);
     platform.dialogs.menuChoices.push_back(0);
-    click(window->slotLabel(1, 5), Qt::RightButton);
+    click(BoardSlot(*window, 1, 5), Qt::RightButton);
     EXPECT_EQ(platform.dialogs.menus.back(), QStringList({"Copy"}));
     EXPECT_EQ(ClipBytes(app().ContactClip), ann.toBytes().left(184));
 
@@ -258,7 +261,7 @@ TEST_F(DialEmailTest, CopyOfAContactWhoseGroupFileWentMissingCopiesWhatTheFilesH
     hover(1, 0);
     QFile::remove(data("Group0.dat"));
     platform.dialogs.menuChoices.push_back(0);
-    click(window->slotLabel(1, 0), Qt::RightButton);
+    click(BoardSlot(*window, 1, 0), Qt::RightButton);
     EXPECT_TRUE(platform.dialogs.messages.empty());
     EXPECT_TRUE(ClipIsEmpty(app().ContactClip));
     EXPECT_TRUE(FileExists(data("Group0.dat")));
@@ -413,8 +416,8 @@ TEST_F(DialEmailTest, WithoutAModemThePhoneAppGetsTheNumberAsShownFromBoardAndEd
     put(1, 4, r);
     open();
     hover(1, 0);
-    ASSERT_TRUE(window->dialButton->isVisible());
-    click(window->dialButton);
+    ASSERT_TRUE(Named<QPushButton>(*window, "DialButton")->isVisible());
+    click(Named<QPushButton>(*window, "DialButton"));
     EXPECT_EQ(platform.tel.opened, QStringList{"tel:+442079460000"});
 
     auto e = edit(2, 4);

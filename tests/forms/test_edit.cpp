@@ -1,4 +1,5 @@
 // The main window's controls at their places, and the board shown on them.
+#include "MainControls.h"
 #include "forms/Twips.h"
 #include "forms/main/MainWindow.h"
 #include "storage/BoardLoad.h"
@@ -86,22 +87,22 @@ TEST_F(EditTest, SmallFontLayoutShiftsSlotsAndHeights) {
                            15,  15,  30,  30,  30,  30,  30,  45, 45, 45, 45, 45, 60, 60, 60};
     for (int c = 1; c <= 3; ++c) {
         for (int i = 0; i < 30; ++i) {
-            QLabel* s = window->slotLabel(c, i);
+            QLabel* s = BoardSlot(*window, c, i);
             EXPECT_EQ(TwipsOf(s), QRect(36, 432 + 252 * i + shift[i], 2568, 240)) << i;
             EXPECT_EQ(s->y(), qRound((432 + 252 * i + shift[i]) / 15.0));
             EXPECT_EQ(s->font().family(), "Small Fonts");
             EXPECT_EQ(s->font().pointSize(), 7);
         }
     }
-    EXPECT_EQ(TwipsOf(window->detailsName).height(), 255);
-    EXPECT_EQ(TwipsOf(window->detailsEmail).height(), 255);
-    EXPECT_EQ(TwipsOf(window->detailsNotes).height(), 1504);
-    EXPECT_EQ(TwipsOf(window->columnFrame(3)).height(), 8120);
-    EXPECT_EQ(TwipsOf(window->controlsPanel).height(), 8096);
-    EXPECT_EQ(window->dialButton->font().family(), "Small Fonts");
-    EXPECT_EQ(window->emailButton->font().pointSize(), 7);
+    EXPECT_EQ(TwipsOf(Named<QLabel>(*window, "detailsName")).height(), 255);
+    EXPECT_EQ(TwipsOf(Named<QLabel>(*window, "detailsEmail")).height(), 255);
+    EXPECT_EQ(TwipsOf(Named<QLabel>(*window, "detailsNotes")).height(), 1504);
+    EXPECT_EQ(TwipsOf(BoardFrame(*window, 3)).height(), 8120);
+    EXPECT_EQ(TwipsOf(Named<QFrame>(*window, "controlsPanel")).height(), 8096);
+    EXPECT_EQ(Named<QPushButton>(*window, "DialButton")->font().family(), "Small Fonts");
+    EXPECT_EQ(Named<QPushButton>(*window, "EmailButton")->font().pointSize(), 7);
     // The heads keep their places.
-    EXPECT_EQ(TwipsOf(window->columnHead(1)), QRect(36, 36, 2568, 336));
+    EXPECT_EQ(TwipsOf(BoardHead(*window, 1)), QRect(36, 36, 2568, 336));
 }
 
 TEST_F(EditTest, ShowsTheBoardItIsGiven) {
@@ -115,23 +116,23 @@ TEST_F(EditTest, ShowsTheBoardItIsGiven) {
     b.slot(3, 9) = {"Lit", QString(QChar(0)), kSysHighlight, kSysHighlightText};
     b.notifySlot(3, 9);
 
-    QLabel* h = window->columnHead(2);
+    QLabel* h = BoardHead(*window, 2);
     EXPECT_EQ(h->text(), "Work");
     EXPECT_TRUE(h->font().bold());
     EXPECT_TRUE(h->font().italic());
     EXPECT_EQ(h->palette().color(QPalette::Window), QColor(0, 0, 255));
-    QLabel* s = window->slotLabel(1, 4);
+    QLabel* s = BoardSlot(*window, 1, 4);
     EXPECT_EQ(s->text(), "Anna");
     EXPECT_EQ(s->palette().color(QPalette::Window), QColor(255, 0, 0));
-    QLabel* lit = window->slotLabel(3, 9);
+    QLabel* lit = BoardSlot(*window, 3, 9);
     EXPECT_EQ(lit->palette().color(QPalette::Window),
               QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight));
     EXPECT_EQ(lit->palette().color(QPalette::WindowText),
               QGuiApplication::palette().color(QPalette::Active, QPalette::HighlightedText));
-    EXPECT_EQ(window->columnHead(1)->text(), "Untitled Group");
+    EXPECT_EQ(BoardHead(*window, 1)->text(), "Untitled Group");
 
     // Text that looks like markup is shown as it is.
     b.slot(1, 5).caption = "<b>Bold</b>";
     b.notifySlot(1, 5);
-    EXPECT_EQ(window->slotLabel(1, 5)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(BoardSlot(*window, 1, 5)->textFormat(), Qt::PlainText);
 }

@@ -126,7 +126,7 @@ TEST_F(EditorTest, EveryWayOfLeavingSaves) {
         EXPECT_EQ(s.caption, "Zoe");
         EXPECT_EQ(s.backColor, Palette[3]);
         EXPECT_EQ(s.tag, MakeTag("555 0101", "zoe@example.org"));
-        EXPECT_EQ(window->slotLabel(2, 4)->text(), "Zoe");
+        EXPECT_EQ(BoardSlot(*window, 2, 4)->text(), "Zoe");
         EXPECT_EQ(e->nameBox->text(), "Zoe");
     }
 }
@@ -244,7 +244,7 @@ TEST_F(EditorTest, HoverOverAnAdditionalSlotShowsItsNumberEmailAndButtons) {
     auto e = edit();
     QLabel* office = e->entryLabels[2];
     QTest::mouseMove(office, mid(office));
-    EXPECT_EQ(board().HoverMark.Kind, 4);
+    EXPECT_EQ(board().HoverMark.Kind, HoverKind::EditorEntry);
     EXPECT_EQ(board().HoverMark.SavedColor, 0x0000FF00);
     EXPECT_EQ(e->ShowLabel[0]->text(), "555 0102");
     EXPECT_EQ(e->ShowLabel[1]->text(), "");

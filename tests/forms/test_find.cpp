@@ -28,7 +28,7 @@ class FindTest : public BoardTest {
     void start() {
         open();
         window->activateWindow();
-        window->focusSink->setFocus();
+        Named(*window, "focusSink")->setFocus();
     }
     void key(QWidget* w, Qt::Key k) {
         QTest::keyClick(w, k);
@@ -43,8 +43,8 @@ class FindTest : public BoardTest {
     QPoint pointerFor(int column, int slot) {
         const QPoint o = window->mapToGlobal(QPoint(0, 0));
         return SearchPointerPixels(QPointF(o.x() * tpp(), o.y() * tpp()),
-                                   TwipsOf(window->columnFrame(column)),
-                                   TwipsOf(window->slotLabel(column, slot)), tpp(), tpp());
+                                   TwipsOf(BoardFrame(*window, column)),
+                                   TwipsOf(BoardSlot(*window, column, slot)), tpp(), tpp());
     }
     int savedColumn3() {
         return SettingsRecord::fromBytes(ReadBytes(data("Dial.ini"))).Column3Group;
@@ -58,7 +58,7 @@ class FindTest : public BoardTest {
 TEST_F(FindTest, TheSpaceBarOpensThePanelOnlyWhileItIsClosed) {
     start();
     EXPECT_FALSE(panelOpen());
-    key(window->focusSink, Qt::Key_Space);
+    key(Named(*window, "focusSink"), Qt::Key_Space);
     EXPECT_TRUE(panelOpen());
     EXPECT_EQ(state().Active, 1);
     EXPECT_EQ(state().SavedGroup, 2);
@@ -73,7 +73,7 @@ TEST_F(FindTest, TheSpaceBarOpensThePanelOnlyWhileItIsClosed) {
     EXPECT_EQ(control<QLineEdit>("findText")->text(), "a b ");
 
     // Find while it is open selects what was typed.
-    window->focusSink->setFocus();
+    Named(*window, "focusSink")->setFocus();
     click(control("findButton"));
     EXPECT_EQ(control<QLineEdit>("findText")->selectedText(), "a b ");
     EXPECT_TRUE(control<QLineEdit>("findText")->hasFocus());
@@ -92,7 +92,7 @@ TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
     named(1, 29, "Smiley");
     named(2, 0, "Ann Smithers");
     start();
-    key(window->focusSink, Qt::Key_Space);
+    key(Named(*window, "focusSink"), Qt::Key_Space);
     QTest::keyClicks(control<QLineEdit>("findText"), "SMI");
 
     const int alerts = platform.sound.alerts;
@@ -104,11 +104,12 @@ TEST_F(FindTest, EnterPutsThePointerOnEachMatchAndTheHoverDisplayShowsIt) {
         enter();
         SCOPED_TRACE(x.name);
         EXPECT_EQ(platform.pointer.at, pointerFor(x.column, x.slot));
-        EXPECT_EQ(board().HoverMark.Kind, x.column);
+        EXPECT_EQ(board().HoverMark.Kind, HoverKind::BoardSlot);
+        EXPECT_EQ(board().HoverMark.Column, x.column);
         EXPECT_EQ(board().HoverMark.Index, x.slot);
-        EXPECT_EQ(window->detailsName->text(), x.name);
-        EXPECT_EQ(window->detailsNumber->text(), "555 0100");
-        EXPECT_TRUE(window->dialButton->isVisible());
+        EXPECT_EQ(Named<QLabel>(*window, "detailsName")->text(), x.name);
+        EXPECT_EQ(Named<QLabel>(*window, "detailsNumber")->text(), "555 0100");
+        EXPECT_TRUE(Named<QPushButton>(*window, "DialButton")->isVisible());
         EXPECT_TRUE(panelOpen());
     }
     EXPECT_EQ(platform.sound.alerts, alerts);
@@ -120,7 +121,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     named(40, 7, "Anna");
     start();
     control<QTimer>("Timer1")->start();
-    key(window->focusSink, Qt::Key_Space);
+    key(Named(*window, "focusSink"), Qt::Key_Space);
     QTest::keyClicks(control<QLineEdit>("findText"), "ann");
     enter();
     EXPECT_EQ(platform.pointer.at, pointerFor(1, 3));
@@ -139,7 +140,7 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
     // Column 3 is back on its own group, on the board and on disk.
     EXPECT_EQ(app().Settings.Column3Group, 2);
     EXPECT_EQ(savedColumn3(), 2);
-    EXPECT_EQ(window->slotLabel(3, 7)->text(), "");
+    EXPECT_EQ(BoardSlot(*window, 3, 7)->text(), "");
     EXPECT_TRUE(panelOpen());
 
     // The release of the Enter that closed the message: ignored (its press
@@ -167,23 +168,23 @@ TEST_F(FindTest, TheEnterAfterSearchCompleteIsIgnoredOnce) {
 TEST_F(FindTest, EscWhileOtherGroupsAreSearchedPutsColumn3BackAndSavesIt) {
     named(40, 2, "Zebedee");
     start();
-    key(window->focusSink, Qt::Key_Space);
+    key(Named(*window, "focusSink"), Qt::Key_Space);
     QTest::keyClicks(control<QLineEdit>("findText"), "zeb");
     enter();
     EXPECT_EQ(state().Phase, 4);
     EXPECT_EQ(savedColumn3(), 40);
-    EXPECT_EQ(window->slotLabel(3, 2)->text(), "Zebedee");
+    EXPECT_EQ(BoardSlot(*window, 3, 2)->text(), "Zebedee");
 
     key(control<QLineEdit>("findText"), Qt::Key_Escape);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
     EXPECT_EQ(app().Settings.Column3Group, 2);
     EXPECT_EQ(savedColumn3(), 2);
-    EXPECT_EQ(window->slotLabel(3, 2)->text(), "");
-    EXPECT_EQ(board().HoverMark.Kind, 0);
+    EXPECT_EQ(BoardSlot(*window, 3, 2)->text(), "");
+    EXPECT_EQ(board().HoverMark.Kind, HoverKind::Nothing);
     // Esc and Enter do nothing more while the panel is closed.
-    key(window->focusSink, Qt::Key_Return);
-    key(window->focusSink, Qt::Key_Escape);
+    key(Named(*window, "focusSink"), Qt::Key_Return);
+    key(Named(*window, "focusSink"), Qt::Key_Escape);
     EXPECT_EQ(savedColumn3(), 2);
 }
 
@@ -195,7 +196,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
     named(40, 2, "Zebedee");
     named(0, 3, "Ann");
     start();
-    key(window->focusSink, Qt::Key_Space);
+    key(Named(*window, "focusSink"), Qt::Key_Space);
     QTest::keyClicks(control<QLineEdit>("findText"), "zeb");
     enter();
     ASSERT_EQ(app().Settings.Column3Group, 40);
@@ -215,7 +216,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
         const char* what;
         std::function<void()> open;
     } cases[] = {
-        {"options", [this] { click(window->optionsButton); }},
+        {"options", [this] { click(Named<QPushButton>(*window, "optionsButton")); }},
         {"editor", [this] { window->openEditor(1, 3); }},
     };
     for (const Case& c : cases) {
@@ -251,21 +252,21 @@ TEST_F(FindTest, ADragClosesThePanelAndLeavesColumn3WhereTheLastMatchWas) {
     named(40, 2, "Zebedee");
     named(0, 0, "Source");
     start();
-    key(window->focusSink, Qt::Key_Space);
+    key(Named(*window, "focusSink"), Qt::Key_Space);
     QTest::keyClicks(control<QLineEdit>("findText"), "zeb");
     enter();
     ASSERT_EQ(app().Settings.Column3Group, 40);
 
     // Any drag start: here a slot dragged onto another slot.
-    dragTo(window->slotLabel(1, 0), window->slotLabel(2, 9));
+    dragTo(BoardSlot(*window, 1, 0), BoardSlot(*window, 2, 9));
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(state().Active, 0);
     EXPECT_EQ(app().Settings.Column3Group, 40);
     EXPECT_EQ(savedColumn3(), 40);
-    EXPECT_EQ(window->slotLabel(2, 9)->text(), "Source");
+    EXPECT_EQ(BoardSlot(*window, 2, 9)->text(), "Source");
     // The space bar opens it again, with column 3 as it now is.
-    window->focusSink->setFocus();
-    key(window->focusSink, Qt::Key_Space);
+    Named(*window, "focusSink")->setFocus();
+    key(Named(*window, "focusSink"), Qt::Key_Space);
     EXPECT_EQ(state().SavedGroup, 40);
 }
 
@@ -328,16 +329,16 @@ TEST_F(FindTest, NumberAddressChangesReportsTheCount) {
         for (const ShownMessage& m : platform.dialogs.messages) reports << m.text;
         return 0;
     });
-    click(window->globalChangeButton, Qt::RightButton);
+    click(Named<QPushButton>(*window, "globalChangeButton"), Qt::RightButton);
     EXPECT_TRUE(platform.dialogs.unanswered.isEmpty());
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(reports, QStringList({" 3 changes made.", " 2 changes made.", " 0 changes made."}));
     for (const ShownMessage& m : platform.dialogs.messages) EXPECT_EQ(m.title, app().AppTitle);
     EXPECT_EQ(platform.sound.alerts, 4);
     // The board shows the new number and address.
-    QTest::mouseMove(window->slotLabel(2, 0), mid(window->slotLabel(2, 0)));
-    EXPECT_EQ(window->detailsNumber->text(), "555 0199");
-    EXPECT_EQ(window->detailsEmail->text(), "ann@new.example");
+    QTest::mouseMove(BoardSlot(*window, 2, 0), mid(BoardSlot(*window, 2, 0)));
+    EXPECT_EQ(Named<QLabel>(*window, "detailsNumber")->text(), "555 0199");
+    EXPECT_EQ(Named<QLabel>(*window, "detailsEmail")->text(), "ann@new.example");
     EXPECT_EQ(FieldText(ReadContactOrExit(app().DataFolder, 50, 1).Number), "1 23 4");
 }
 
@@ -363,7 +364,7 @@ TEST_F(FindTest, AnOldNumberWithNothingToDialIsRefusedWithTheAlertSound) {
         EXPECT_TRUE(g.isVisible());
         return 0;
     });
-    click(window->globalChangeButton, Qt::RightButton);
+    click(Named<QPushButton>(*window, "globalChangeButton"), Qt::RightButton);
     EXPECT_TRUE(platform.dialogs.unanswered.isEmpty());
     EXPECT_EQ(alerts, 2);
     EXPECT_TRUE(platform.dialogs.messages.empty());

@@ -20,7 +20,7 @@ class HeadTest : public BoardTest {
         return ReadBytes(data("Groupnames.dat")).mid(group * 68, 68);
     }
     void click(int column, Qt::MouseButton button) {
-        QTest::mouseClick(window->columnHead(column), button, {}, mid(window->columnHead(column)));
+        QTest::mouseClick(BoardHead(*window, column), button, {}, mid(BoardHead(*window, column)));
         QCoreApplication::processEvents();
     }
     QByteArray settingsBytes() { return ReadBytes(data("Dial.ini")); }
@@ -40,7 +40,7 @@ TEST_F(HeadTest, LeftClickNamesAndStylesTheGroup) {
         return int(QDialog::Accepted);
     });
     click(2, Qt::LeftButton);
-    QLabel* head = window->columnHead(2);
+    QLabel* head = BoardHead(*window, 2);
     EXPECT_EQ(head->text(), "Family");
     EXPECT_TRUE(head->font().bold());
     EXPECT_FALSE(head->font().italic());
@@ -57,7 +57,7 @@ TEST_F(HeadTest, ClosingTheNameDialogStoresTheHeadAsShown) {
         return int(QDialog::Rejected);
     });
     click(1, Qt::LeftButton);
-    EXPECT_EQ(window->columnHead(1)->text(), "Untitled Group");
+    EXPECT_EQ(BoardHead(*window, 1)->text(), "Untitled Group");
     // The placeholder becomes the stored name; colour and style stay.
     EXPECT_EQ(nameRecord(0), Field("Untitled Group") + Le16(0) + Le16(0) + Le32(0x00FFFFFF));
 }
@@ -79,9 +79,9 @@ TEST_F(HeadTest, RightClickChoosesAnotherGroupForTheColumn) {
     click(3, Qt::RightButton);
     EXPECT_TRUE(hiddenMeanwhile);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->columnHead(3)->text(), "Club");
-    EXPECT_TRUE(window->columnHead(3)->font().italic());
-    EXPECT_EQ(window->slotLabel(3, 3)->text(), "Member");
+    EXPECT_EQ(BoardHead(*window, 3)->text(), "Club");
+    EXPECT_TRUE(BoardHead(*window, 3)->font().italic());
+    EXPECT_EQ(BoardSlot(*window, 3, 3)->text(), "Member");
     EXPECT_EQ(SettingsRecord::fromBytes(settingsBytes()).Column3Group, 40);
 }
 
@@ -96,6 +96,6 @@ TEST_F(HeadTest, RightClickClosedWithoutAChoiceChangesNothing) {
     click(2, Qt::RightButton);
     EXPECT_EQ(settingsBytes(), before);
     EXPECT_EQ(app().Settings.Column2Group, 1);
-    EXPECT_EQ(window->columnHead(2)->text(), "Untitled Group");
+    EXPECT_EQ(BoardHead(*window, 2)->text(), "Untitled Group");
     EXPECT_TRUE(window->isVisible());
 }

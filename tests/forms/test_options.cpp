@@ -94,14 +94,14 @@ TEST_F(OptionsTest, EveryClickIsStoredAndAppliedAtOnce) {
         {"quick help off", [&] { return f->HelpOnOff[1]; },
          [](const SettingsRecord& s) { return int(s.HelpOff); }, 1,
          [&] {
-             EXPECT_FALSE(window->helpPanel->isVisible());
-             EXPECT_TRUE(window->minimizeButton->isVisible());
+             EXPECT_FALSE(Named<QFrame>(*window, "helpPanel")->isVisible());
+             EXPECT_TRUE(Named<QPushButton>(*window, "minimizeButton")->isVisible());
          }},
         {"quick help on", [&] { return f->HelpOnOff[0]; },
          [](const SettingsRecord& s) { return int(s.HelpOff); }, 0,
          [&] {
-             EXPECT_TRUE(window->helpPanel->isVisible());
-             EXPECT_FALSE(window->minimizeButton->isVisible());
+             EXPECT_TRUE(Named<QFrame>(*window, "helpPanel")->isVisible());
+             EXPECT_FALSE(Named<QPushButton>(*window, "minimizeButton")->isVisible());
          }},
         {"minimize after dialing", [&] { return f->AutoMinimizeOption[1]; },
          [](const SettingsRecord& s) { return int(s.AutoMinimize); }, 1, [] {}},
@@ -147,7 +147,7 @@ TEST_F(OptionsTest, TheDataLocationReloadsTheSameGroupsFromTheOtherFolder) {
     EXPECT_EQ(stored().DataLocation, 1);
     EXPECT_EQ(app().DataFolder, app().CommonDataFolder);
     EXPECT_EQ(board().slot(1, 3).caption, "Shared Bo");
-    EXPECT_EQ(window->slotLabel(1, 3)->text(), "Shared Bo");
+    EXPECT_EQ(BoardSlot(*window, 1, 3)->text(), "Shared Bo");
     EXPECT_EQ(app().Settings.Column1Group, 0);
     // The settings file stays in the private folder.
     EXPECT_FALSE(QFileInfo::exists(app().CommonDataFolder + "Dial.ini"));
@@ -229,7 +229,7 @@ TEST_F(OptionsTest, TheOptionsButtonOpensTheDialog) {
         opened = dynamic_cast<OptionsDialog*>(&d) != nullptr;
         return 0;
     });
-    click(window->optionsButton);
+    click(Named<QPushButton>(*window, "optionsButton"));
     EXPECT_TRUE(opened);
 }
 
@@ -248,12 +248,12 @@ TEST_F(OptionsTest, TheAboutBoxSitsOverThePanelHandsTheLinkOverAndClosesOnItsKey
     };
     for (const Case& c : cases) {
         platform.processes.started.clear();
-        AboutBox about(window.get(), window->controlsPanel->geometry());
+        AboutBox about(window.get(), Named<QFrame>(*window, "controlsPanel")->geometry());
         about.show();
         EXPECT_EQ(about.windowTitle(), " Tarnwick Contacts") << c.how;
         EXPECT_EQ(about.Label2->text(), "Version 2.06");
         EXPECT_EQ(about.URLLink->text(), "Upgrades Link");
-        const QRect panel = window->controlsPanel->geometry();
+        const QRect panel = Named<QFrame>(*window, "controlsPanel")->geometry();
         EXPECT_NEAR(TwX(about.x()), TwX(window->x()) + TwX(panel.x()) + 90, 15) << c.how;
         EXPECT_NEAR(TwY(about.y()), TwY(window->y()) + TwY(panel.y()) + 345 + 60, 15) << c.how;
         // F1 means nothing here.
@@ -273,6 +273,6 @@ TEST_F(OptionsTest, TheAboutBoxSitsOverThePanelHandsTheLinkOverAndClosesOnItsKey
         opened = dynamic_cast<AboutBox*>(&d) != nullptr;
         return 0;
     });
-    click(window->upgradesButton);
+    click(Named<QPushButton>(*window, "upgradesButton"));
     EXPECT_TRUE(opened);
 }

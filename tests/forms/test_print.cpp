@@ -59,7 +59,7 @@ TEST_F(PrintTest, TheHalfOfTheButtonClickedChoosesTheOrientation) {
     }
     // Exactly at the middle: landscape.
     printer().calls.clear();
-    editor->printNotes(1, 640, 100);
+    editor->printNotes(Qt::LeftButton, 640, 100);
     EXPECT_EQ(printer().calls.value(0), "begin landscape");
     EXPECT_TRUE(platform.dialogs.messages.empty());
     EXPECT_EQ(platform.sound.alerts, 0);

@@ -1,4 +1,5 @@
 // The start-up sequence with the test platform: folders, files, the window.
+#include "MainControls.h"
 #include "app/StartUp.h"
 #include "forms/Twips.h"
 #include "forms/main/MainWindow.h"
@@ -57,14 +58,14 @@ TEST_F(StartUpTest, FirstStartAsAdministratorCreatesEverythingAndCentres) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(),
               " Tarnwick Contacts" + QString(10, ' ') + "Sunday  1st Feb 04   00:05");
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(window->columnHead(c)->text(), "Untitled Group");
-    EXPECT_TRUE(window->helpPanel->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->minimizeButton->isVisibleTo(window.get()));
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(BoardHead(*window, c)->text(), "Untitled Group");
+    EXPECT_TRUE(Named<QFrame>(*window, "helpPanel")->isVisibleTo(window.get()));
+    EXPECT_FALSE(Named<QPushButton>(*window, "minimizeButton")->isVisibleTo(window.get()));
     // Centred on the screen of 800 x 800 pixels, frame included.
     const QRect frame = window->frameGeometry();
     EXPECT_EQ(window->pos(), QPoint((800 - frame.width()) / 2, (800 - frame.height()) / 2));
     // Step 12 ran: 15 twips a pixel.
-    EXPECT_EQ(TwipsOf(window->slotLabel(1, 0)).y(), 402);
+    EXPECT_EQ(TwipsOf(BoardSlot(*window, 1, 0)).y(), 402);
     EXPECT_EQ(platform.hook.ops, QStringList{"mode 0"});
 }
 
@@ -98,16 +99,16 @@ TEST_F(StartUpTest, QuickHelpOffShowsTheMinimizeButton) {
     s.HelpOff = 1;
     storeSettings(s);
     window = Main();
-    EXPECT_TRUE(window->minimizeButton->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->helpPanel->isVisibleTo(window.get()));
+    EXPECT_TRUE(Named<QPushButton>(*window, "minimizeButton")->isVisibleTo(window.get()));
+    EXPECT_FALSE(Named<QFrame>(*window, "helpPanel")->isVisibleTo(window.get()));
 }
 
 TEST_F(StartUpTest, OtherScreenScalesKeepTheDesignedLayout) {
     platform.screen.tppX = platform.screen.tppY = 12;
     window = Main();
-    EXPECT_EQ(TwipsOf(window->slotLabel(1, 0)).y(), 432);
-    EXPECT_EQ(TwipsOf(window->slotLabel(3, 29)).y(), 7740);
-    EXPECT_NE(window->slotLabel(1, 0)->font().family(), "Small Fonts");
+    EXPECT_EQ(TwipsOf(BoardSlot(*window, 1, 0)).y(), 432);
+    EXPECT_EQ(TwipsOf(BoardSlot(*window, 3, 29)).y(), 7740);
+    EXPECT_NE(BoardSlot(*window, 1, 0)->font().family(), "Small Fonts");
 }
 
 TEST_F(StartUpTest, NewerSystemEndsBeforeAnyWindow) {

@@ -154,7 +154,7 @@ TEST_F(BoardTest, ClearHoverPutsTheHighlightBackAndEmptiesTheDetails) {
     Board& b = board();
     b.slot(2, 7).backColor = kSysHighlight;
     b.slot(2, 7).foreColor = kSysHighlightText;
-    b.HoverMark = {2, 7, 0x00C0FFC0};
+    b.HoverMark = {HoverKind::BoardSlot, 2, 7, 0x00C0FFC0};
     b.detailsName = "n";
     b.detailsNumber = "p";
     b.detailsEmail = "e";
@@ -169,7 +169,7 @@ TEST_F(BoardTest, ClearHoverPutsTheHighlightBackAndEmptiesTheDetails) {
     EXPECT_EQ(b.detailsNotes, "notes"); // the notes stay
     EXPECT_FALSE(b.DialButtonVisible);
     EXPECT_FALSE(b.EmailButtonVisible);
-    EXPECT_EQ(b.HoverMark.Kind, 0);
+    EXPECT_EQ(b.HoverMark.Kind, HoverKind::Nothing);
     EXPECT_EQ(b.HoverMark.SavedColor, kWhite);
 
     // Nothing highlighted: still empties and hides.
@@ -181,17 +181,20 @@ TEST_F(BoardTest, ClearHoverPutsTheHighlightBackAndEmptiesTheDetails) {
 }
 
 TEST_F(BoardTest, ClearHoverOfAnEditorSlotGoesToTheEditor) {
-    int index = -1;
-    int32_t color = 0;
-    board().clearEditorSlot = [&](int i, int32_t c) {
-        index = i;
-        color = c;
-    };
-    board().HoverMark = {4, 24, 0x0000FFFF};
+    struct Editor : EditorEntriesView {
+        int index = -1;
+        int32_t color = 0;
+        void entryUnmarked(int i, int32_t c) override {
+            index = i;
+            color = c;
+        }
+    } editor;
+    board().editorView = &editor;
+    board().HoverMark = {HoverKind::EditorEntry, 0, 24, 0x0000FFFF};
     ClearHover();
-    EXPECT_EQ(index, 24);
-    EXPECT_EQ(color, 0x0000FFFF);
-    board().clearEditorSlot = nullptr;
+    EXPECT_EQ(editor.index, 24);
+    EXPECT_EQ(editor.color, 0x0000FFFF);
+    board().editorView = nullptr;
 }
 
 TEST_F(BoardTest, SelectDataFolderFollowsTheDataLocation) {

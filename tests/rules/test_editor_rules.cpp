@@ -10,19 +10,27 @@
 using namespace tw;
 
 TEST(DragThreshold, FiftyTwipsAlongEitherAxisWithAButtonHeld) {
-    const DragStateRecord d{0, 100, 200, 0, 0, 0, 0};
+    const DragStateRecord d{{}, 100, 200, 0, 0, 0, 0};
     const struct {
-        int buttons;
+        Qt::MouseButtons buttons;
         double x, y;
         bool drags;
     } cases[] = {
-        {1, 149, 200, false}, {1, 150, 200, true},  {1, 51, 200, false},  {1, 50, 200, true},
-        {2, 100, 249, false}, {2, 100, 250, true},  {4, 100, 151, false}, {4, 100, 150, true},
-        {1, 149, 249, false}, {0, 400, 400, false}, {3, 100, 260, true},
+        {Qt::LeftButton, 149, 200, false},
+        {Qt::LeftButton, 150, 200, true},
+        {Qt::LeftButton, 51, 200, false},
+        {Qt::LeftButton, 50, 200, true},
+        {Qt::RightButton, 100, 249, false},
+        {Qt::RightButton, 100, 250, true},
+        {Qt::MiddleButton, 100, 151, false},
+        {Qt::MiddleButton, 100, 150, true},
+        {Qt::LeftButton, 149, 249, false},
+        {Qt::NoButton, 400, 400, false},
+        {Qt::LeftButton | Qt::RightButton, 100, 260, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PassesDragThreshold(c.buttons, d, c.x, c.y), c.drags)
-            << c.buttons << " " << c.x << "," << c.y;
+            << c.buttons.toInt() << " " << c.x << "," << c.y;
 }
 
 TEST(NumberKeys, OnlyNumberCharactersBackspaceAndEnterPass) {
