@@ -41,11 +41,12 @@ class Environment {
     // The folder of the launcher lnch2: beside the program, or where the
     // package installs helper programs.
     virtual QString launcherFolder() const = 0;
-    // A shell folder by id (only 26, the user's application data, is used):
-    // the path without a trailing "/", or "<bad>" when it cannot be named.
-    virtual QString specialFolder(int id) const = 0;
+    // The user's application-data folder (made, private to the user, when
+    // missing): the path without a trailing "/", or "<bad>" when it cannot
+    // be named.
+    virtual QString userAppDataFolder() const = 0;
     // The folder that holds the users' home folders, ending in "/"; the
-    // private data goes below it when specialFolder cannot name one.
+    // private data goes below it when userAppDataFolder cannot name one.
     virtual QString homesFolder() const = 0;
     // Login name of the effective user; empty when unknown.
     virtual QString userName() const = 0;

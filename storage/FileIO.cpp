@@ -397,8 +397,8 @@ void MakeFolder(const QString& folder, int mode) {
         ::chmod(Native(path).constData(), mode_t(mode));
 }
 
-QString SpecialFolder(int id, int /*owner*/) {
-    return services().env->specialFolder(id);
+QString UserAppDataFolder() {
+    return services().env->userAppDataFolder();
 }
 
 bool FileExists(const QString& path) {

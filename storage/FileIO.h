@@ -158,8 +158,9 @@ Status CanOpenDataFile(const QString& path);
 // Creates the one folder named by folder (which ends in "/"); any failure is
 // ignored.
 void MakeFolder(const QString& folder, int mode = 0755);
-// A shell folder: the path without a trailing "/", or "<bad>".
-QString SpecialFolder(int id, int owner = 0);
+// The user's application-data folder: the path without a trailing "/", or
+// "<bad>".
+QString UserAppDataFolder();
 
 // True when path names a regular file (not a link to one).
 bool FileExists(const QString& path);

@@ -11,7 +11,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kAppDataFolderId = 26;
 constexpr int kVersionInfoSize = 148;
 constexpr int kPrivateMode = 0700;
 // Shared by the administrators: their group may read and write, new files
@@ -36,7 +35,7 @@ void ResolveFolders() {
     }
     a.UserName = env.userName();
 
-    QString folder = SpecialFolder(kAppDataFolderId, 0);
+    QString folder = UserAppDataFolder();
     if (folder != QLatin1String("<bad>")) {
         folder = WithSlash(folder);
     } else {

@@ -64,8 +64,7 @@ QString LinuxEnvironment::launcherFolder() const {
     return Places().installed ? Places().launcherFolder : programFolder() + QLatin1Char('/');
 }
 
-QString LinuxEnvironment::specialFolder(int id) const {
-    if (id != 26) return QStringLiteral("<bad>");
+QString LinuxEnvironment::userAppDataFolder() const {
     const QString folder = LinuxUserDataFolder();
     if (folder.isEmpty()) return QStringLiteral("<bad>");
     // The user's data folder may not exist yet in a new account; it is

@@ -19,7 +19,7 @@ class LinuxEnvironment : public Environment {
     QString systemConfigFolder() const override;
     QString sharedDataFolder() const override;
     QString launcherFolder() const override;
-    QString specialFolder(int id) const override;
+    QString userAppDataFolder() const override;
     QString homesFolder() const override;
     QString userName() const override;
     OsVersion osVersion() const override;

@@ -35,9 +35,7 @@ class TestEnvironment : public Environment {
     QString systemConfigFolder() const override { return windows; }
     QString sharedDataFolder() const override { return shared; }
     QString launcherFolder() const override { return launcher.isEmpty() ? program : launcher; }
-    QString specialFolder(int id) const override {
-        return id == 26 ? appData : QStringLiteral("<bad>");
-    }
+    QString userAppDataFolder() const override { return appData; }
     QString homesFolder() const override { return homes; }
     QString userName() const override { return user; }
     OsVersion osVersion() const override { return version; }
