@@ -5,6 +5,7 @@
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/editor/EntryDialog.h"
+#include "forms/main/BackgroundSync.h"
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "platform/Platform.h"
@@ -385,6 +386,7 @@ bool ContactEditor::saveContact() {
 
     // The editor goes on from what the slot holds now: the contact merged
     // with what was saved meanwhile, the name "Untitled" when it was blank.
+    DataWritten();
     showContact(saved.saved);
     const ContactRecord& r = saved.saved.record;
     ShowInEveryColumn(group, slot, SlotLabelOf(r));

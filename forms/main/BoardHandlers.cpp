@@ -4,6 +4,7 @@
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/editor/ContactEditor.h"
+#include "forms/main/BackgroundSync.h"
 #include "forms/main/FindPanel.h"
 #include "forms/main/MainWindow.h"
 #include "model/AppState.h"
@@ -189,7 +190,7 @@ void MainWindow::dropOnSlot(int column, int index) {
     if (!b.slot(column, index).caption.isEmpty()) return;
     b.DragState.TargetColumn = int16_t(column);
     b.DragState.TargetSlot = int16_t(index);
-    moveContact();
+    if (moveContact()) DataWritten();
 }
 
 void MainWindow::headPressed(int, int, double x, double y) {
@@ -217,6 +218,7 @@ void MainWindow::dropOnHead(int column) {
 
 void MainWindow::dropOnTrash() {
     TrashDrop();
+    DataWritten();
 }
 
 void MainWindow::dialButtonPressed(int, double x, double y) {

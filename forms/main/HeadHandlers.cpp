@@ -3,6 +3,7 @@
 #include "forms/Twips.h"
 #include "forms/groups/GroupNameDialog.h"
 #include "forms/groups/GroupPicker.h"
+#include "forms/main/BackgroundSync.h"
 #include "forms/main/MainWindow.h"
 #include "model/AppState.h"
 #include "storage/BoardLoad.h"
@@ -28,6 +29,7 @@ void MainWindow::headReleased(int column, int button) {
     buffer.Color = head.backColor;
     buffer.Name = MakeField(head.caption);
 
+    const QByteArray before = buffer.toBytes();
     if (button == 1) {
         GroupNameDialog form(buffer, this);
         form.move(pos() + QPoint(columnFrame(column)->x(), 0));
@@ -41,6 +43,8 @@ void MainWindow::headReleased(int column, int button) {
     }
 
     WriteGroupNameOrExit(a.DataFolder, group, buffer);
+    // The group's name travels with its contacts to the server.
+    if (buffer.toBytes() != before) DataWritten();
     if (button == 1) return;
 
     hide();
