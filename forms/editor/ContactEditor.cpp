@@ -386,7 +386,9 @@ bool ContactEditor::saveContact() {
 
     // The editor goes on from what the slot holds now: the contact merged
     // with what was saved meanwhile, the name "Untitled" when it was blank.
-    DataWritten();
+    // Closing a contact only looked at writes it back as it was: nothing
+    // for the server.
+    if (!(saved.saved == loaded_) || saved.copyGroup >= 0) DataWritten();
     showContact(saved.saved);
     const ContactRecord& r = saved.saved.record;
     ShowInEveryColumn(group, slot, SlotLabelOf(r));

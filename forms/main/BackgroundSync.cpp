@@ -30,15 +30,16 @@ struct BackgroundSync::Run {
 BackgroundSync::BackgroundSync(QObject* parent, SyncFunction sync, SyncTimings timings,
                                std::function<QByteArray()> setupStamp)
     : QObject(parent), sync_(std::move(sync)), timings_(timings),
-      setupStamp_(std::move(setupStamp)), interval_(timings.periodMs) {
+      setupStamp_(std::move(setupStamp)), next_(new QTimer(this)), change_(new QTimer(this)),
+      interval_(timings.periodMs) {
     setObjectName(QStringLiteral("BackgroundSync"));
-    next_.setObjectName(QStringLiteral("syncTimer"));
-    next_.setSingleShot(true);
-    connect(&next_, &QTimer::timeout, this, &BackgroundSync::periodicAttempt);
-    change_.setObjectName(QStringLiteral("syncAfterChangeTimer"));
-    change_.setSingleShot(true);
-    change_.setInterval(timings.changeDelayMs);
-    connect(&change_, &QTimer::timeout, this, &BackgroundSync::launch);
+    next_->setObjectName(QStringLiteral("syncTimer"));
+    next_->setSingleShot(true);
+    connect(next_, &QTimer::timeout, this, &BackgroundSync::periodicAttempt);
+    change_->setObjectName(QStringLiteral("syncAfterChangeTimer"));
+    change_->setSingleShot(true);
+    change_->setInterval(timings.changeDelayMs);
+    connect(change_, &QTimer::timeout, this, &BackgroundSync::launch);
     if (!g_current) g_current = this;
 }
 
@@ -57,7 +58,7 @@ void BackgroundSync::start() {
 
 void BackgroundSync::scheduleNext(int ms) {
     if (quitting_) return;
-    next_.start(std::max(ms, 0));
+    next_->start(std::max(ms, 0));
 }
 
 void BackgroundSync::periodicAttempt() {
@@ -84,7 +85,7 @@ void BackgroundSync::dataChanged() {
     // After failures the change waits for the next attempt of the back-off:
     // no retry storm while the server is away or refuses the password.
     if (pausedByPassword_ || failures_ > 0) return;
-    if (!change_.isActive()) change_.start();
+    if (!change_->isActive()) change_->start();
 }
 
 void BackgroundSync::syncNow() {
@@ -105,8 +106,8 @@ void BackgroundSync::launch() {
         again_ = true;
         return;
     }
-    change_.stop();
-    next_.stop();
+    change_->stop();
+    next_->stop();
     again_ = false;
     run_ = std::make_shared<Run>();
     thread_ = QThread::create([sync = sync_, folder = app().DataFolder, run = run_] {
@@ -155,7 +156,7 @@ void BackgroundSync::ended() {
 
     if (again_ && outcome.ok) {
         again_ = false;
-        change_.start();
+        change_->start();
     }
     again_ = false;
     scheduleNext(interval_);
@@ -195,8 +196,8 @@ QString BackgroundSync::statusLine() const {
 
 void BackgroundSync::stopForQuit() {
     quitting_ = true;
-    change_.stop();
-    next_.stop();
+    change_->stop();
+    next_->stop();
     if (!thread_) return;
     run_->stop = true;
     QThread* t = thread_;

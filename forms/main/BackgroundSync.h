@@ -109,8 +109,8 @@ class BackgroundSync : public QObject {
     SyncTimings timings_;
     std::function<QByteArray()> setupStamp_;
     QByteArray pausedStamp_;
-    QTimer next_;
-    QTimer change_;
+    QTimer* next_;
+    QTimer* change_;
     QThread* thread_ = nullptr;
     std::shared_ptr<Run> run_;
     bool again_ = false;
