@@ -3,6 +3,7 @@
 // while it runs. The sync is a stand-in that records its calls and answers
 // what the test says.
 #include "BoardFixture.h"
+#include "app/SyncInBackground.h"
 #include "forms/editor/ContactEditor.h"
 #include "forms/main/Activation.h"
 #include "forms/main/BackgroundSync.h"
@@ -406,4 +407,67 @@ TEST_F(BackgroundSyncTest, AnImportFromTheCommandLineIsSynced) {
     ASSERT_EQ(r.done, 1) << r.errors.join('\n').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return board().slot(1, 0).caption == "Imported"; }, 5000));
     EXPECT_TRUE(waitCalls(1));
+}
+
+TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhenSetUp) {
+    open();
+    const QString settingsPath = path("config/sync.conf");
+    std::mutex m;
+    QStringList seen;
+    const SyncEngine engine = [&](const QString& folder, const SyncSettings& s,
+                                  const QString& password, const std::atomic<bool>*) {
+        std::lock_guard lock(m);
+        seen << folder + QLatin1Char(' ') + s.bookUrl + QLatin1Char(' ') + password;
+        return Done("1 sent");
+    };
+    const SyncTimings timings{0, kLong, 50, kLong, 3000};
+
+    // No settings, or sync turned off: no background sync, no "Sync now".
+    EXPECT_EQ(StartBackgroundSync(*window, engine, settingsPath, timings), nullptr);
+    SyncSettings s{"https://dav.example.org/",
+                   "anna",
+                   "https://dav.example.org/anna/book/",
+                   "Book",
+                   100,
+                   false};
+    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
+    EXPECT_EQ(StartBackgroundSync(*window, engine, settingsPath, timings), nullptr);
+    EXPECT_EQ(window->backgroundSync(), nullptr);
+
+    s.enabled = true;
+    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
+    platform.keyring.secrets[KeyringAccount("anna", s.serverUrl)] = "secret";
+    sync = StartBackgroundSync(*window, engine, settingsPath, timings);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(window->backgroundSync(), sync);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !sync->statusLine().isEmpty() && !sync->running(); }, 5000));
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(seen,
+                  QStringList({app().DataFolder + " https://dav.example.org/anna/book/ secret"}));
+    }
+    EXPECT_EQ(platform.tray.tip, "Dialer\nLast sync 00:05: 1 sent");
+
+    // The keyring cannot be asked: a failure, tried again later.
+    platform.keyring.failing = "no Secret Service";
+    sync->syncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.tray.messages.size() == 1; }, 5000));
+    EXPECT_FALSE(sync->pausedByPassword());
+    // No password there: as refused, until set up again.
+    platform.keyring.failing.clear();
+    platform.keyring.secrets.clear();
+    sync->syncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->pausedByPassword(); }, 5000));
+    EXPECT_TRUE(
+        platform.tray.tip.contains("The keyring holds no password for anna@dav.example.org"))
+        << platform.tray.tip.toStdString();
+    // Turned off while the program runs: nothing reaches the engine.
+    s.enabled = false;
+    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
+    platform.keyring.secrets[KeyringAccount("anna", s.serverUrl)] = "secret";
+    sync->syncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.tray.tip.contains("turned off"); }, 5000));
+    std::lock_guard lock(m);
+    EXPECT_EQ(seen.size(), 1);
 }
