@@ -86,7 +86,7 @@ std::unique_ptr<MainWindow> Main() {
 
     if (screen.twipsPerPixelX() == 15) window->adjustForSmallFonts();
 
-    if (TrayIcon* tray = services().tray) tray->add(AppIcon(), QStringLiteral("Dialer"));
+    if (TrayIcon* tray = services().tray) tray->add(AppIcon(), window->trayTip());
 
     window->setFirstStartPending(false);
     if (firstStart) {

@@ -171,6 +171,11 @@ class TrayIcon {
     virtual void add(const QIcon& icon, const QString& tip) = 0;
     virtual void remove() = 0;
     virtual bool isShown() const = 0;
+    // Changes the tooltip of the icon, shown or not.
+    virtual void setToolTip(const QString& tip) = 0;
+    // A passing notification by the icon (a balloon, or the desktop's
+    // notifications), for a failure that needs no answer; never a modal box.
+    virtual void showMessage(const QString& title, const QString& text) = 0;
     std::function<void(int code)> event;
 };
 

@@ -5,6 +5,7 @@
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
 #include "forms/editor/EntryDialog.h"
+#include "forms/main/BackgroundSync.h"
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "platform/Platform.h"
@@ -386,6 +387,9 @@ bool ContactEditor::saveContact() {
 
     // The editor goes on from what the slot holds now: the contact merged
     // with what was saved meanwhile, the name "Untitled" when it was blank.
+    // Closing a contact only looked at writes it back as it was: nothing
+    // for the server.
+    if (!(saved.saved == loaded_) || saved.copyGroup >= 0) DataWritten();
     showContact(saved.saved);
     const ContactRecord& r = saved.saved.record;
     ShowInEveryColumn(group, slot, SlotLabelOf(r));

@@ -2,6 +2,7 @@
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
+#include "forms/main/BackgroundSync.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
 #include "rules/EditorRules.h"
@@ -112,6 +113,7 @@ void GlobalChangeDialog::changeEmail() {
 }
 
 void GlobalChangeDialog::report(int count) {
+    if (count > 0) DataWritten();
     LoadBoardOrExit();
     PlayAlertSound();
     services().dialogs->message(ChangesMadeText(count), app().AppTitle, MessageIcon::None);

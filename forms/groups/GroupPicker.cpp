@@ -3,6 +3,7 @@
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
+#include "forms/main/BackgroundSync.h"
 #include "model/AppState.h"
 #include "model/Board.h"
 #include "platform/Platform.h"
@@ -230,6 +231,7 @@ void GroupPicker::dropOnGroup(int target) {
         PlayAlertSound();
         return;
     }
+    DataWritten();
 
     QLabel* from = items_[size_t(source)];
     QLabel* to = items_[size_t(target)];

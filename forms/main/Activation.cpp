@@ -2,6 +2,7 @@
 
 #include "forms/FormKit.h"
 #include "forms/Twips.h"
+#include "forms/main/BackgroundSync.h"
 #include "forms/main/EdgeButton.h"
 #include "forms/main/FindPanel.h"
 #include "forms/main/FolderWatch.h"
@@ -20,8 +21,6 @@
 namespace tw {
 
 namespace {
-
-const char* const kTrayTip = "Dialer";
 
 EdgeScreen CurrentEdgeScreen() {
     const Screen& s = *services().screen;
@@ -84,10 +83,11 @@ void Activation::clockTick() {
             // The open contact could not be saved: the program stays, with
             // the editor and its text, and the tray icon comes back.
             exitRequested_ = false;
-            if (TrayIcon* tray = sv.tray) tray->add(AppIcon(), QLatin1String(kTrayTip));
+            if (TrayIcon* tray = sv.tray) tray->add(AppIcon(), window_.trayTip());
             clock_->start();
             return;
         }
+        window_.stopBackgroundWork();
         EndProgram(0);
     }
 
@@ -185,9 +185,15 @@ void Activation::trayIconEvent(int trayCode) {
         hookTimer_->start();
     } else if (trayCode == 517) {
         clickForeground_ = win ? win->foreground() : 0;
-        const int choice =
-            services().dialogs->popupMenu({QStringLiteral("Close"), QStringLiteral("Cancel")});
-        if (choice == 0)
+        // "Sync now" leads the menu when sync is set up.
+        BackgroundSync* sync = window_.backgroundSync();
+        QStringList items;
+        if (sync) items << QStringLiteral("Sync now");
+        items << QStringLiteral("Close") << QStringLiteral("Cancel");
+        const int choice = services().dialogs->popupMenu(items) - (sync ? 1 : 0);
+        if (choice == -1 && sync)
+            sync->syncNow();
+        else if (choice == 0)
             closeFromTray();
         else
             cancelTrayMenu();

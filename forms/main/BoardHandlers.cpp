@@ -3,6 +3,7 @@
 #include "forms/FormKit.h"
 #include "forms/ManualDrag.h"
 #include "forms/Twips.h"
+#include "forms/main/BackgroundSync.h"
 #include "forms/main/BoardPanel.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
@@ -149,7 +150,7 @@ void BoardPanel::dropOnSlot(int column, int index) {
     if (!b.slot(column, index).caption.isEmpty()) return;
     b.DragState.TargetColumn = int16_t(column);
     b.DragState.TargetSlot = int16_t(index);
-    moveContact();
+    if (moveContact()) DataWritten();
 }
 
 void BoardPanel::headMouseMoved(int column, Qt::MouseButtons button, double x, double y) {
@@ -214,6 +215,7 @@ void BoardPanel::dropOn(QWidget* target) {
     if (!target) return;
     if (target == trash_ || target == trashLabel_) {
         TrashDrop();
+        DataWritten();
         return;
     }
     for (int c = 1; c <= kColumns; ++c) {

@@ -57,8 +57,10 @@ void FolderWatch::dataFolderChanged() {
         settle_.start();
         return;
     }
-    if (!BoardShowsFiles()) LoadBoardOrExit();
+    const bool reload = !BoardShowsFiles();
+    if (reload) LoadBoardOrExit();
     WatchDataFolder();
+    if (reload && reloaded) reloaded();
 }
 
 } // namespace tw

@@ -24,6 +24,12 @@ class FolderWatch : public QObject {
     void WatchDataFolder();
     // A burst of changes has settled: reloads a board unlike its files.
     void dataFolderChanged();
+    // Checks the board against its files shortly, as after a change seen:
+    // for writes of this program that left the board behind (the sync's).
+    void checkSoon() { settle_.start(); }
+
+    // Called after the board was loaded again because its files changed.
+    std::function<void()> reloaded;
 
   private:
     std::function<bool()> boardBusy_;

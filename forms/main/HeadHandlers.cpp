@@ -3,6 +3,7 @@
 #include "forms/Twips.h"
 #include "forms/groups/GroupNameDialog.h"
 #include "forms/groups/GroupPicker.h"
+#include "forms/main/BackgroundSync.h"
 #include "forms/main/BoardPanel.h"
 #include "model/AppState.h"
 #include "platform/Platform.h"
@@ -29,6 +30,7 @@ void BoardPanel::headReleased(int column, Qt::MouseButtons button) {
     buffer.Color = head.backColor;
     buffer.Name = MakeField(head.caption);
 
+    const QByteArray before = buffer.toBytes();
     if (button == Qt::LeftButton) {
         GroupNameDialog form(buffer, window_);
         form.move(window_->pos() + QPoint(columnFrame(column)->x(), 0));
@@ -42,6 +44,8 @@ void BoardPanel::headReleased(int column, Qt::MouseButtons button) {
     }
 
     WriteGroupNameOrExit(a.DataFolder, group, buffer);
+    // The group's name travels with its contacts to the server.
+    if (buffer.toBytes() != before) DataWritten();
     if (button == Qt::LeftButton) return;
 
     window_->hide();

@@ -5,6 +5,7 @@
 #include "forms/Twips.h"
 #include "forms/editor/ContactEditor.h"
 #include "forms/main/Activation.h"
+#include "forms/main/BackgroundSync.h"
 #include "forms/main/BoardPanel.h"
 #include "forms/main/EdgeButton.h"
 #include "forms/main/FindPanel.h"
@@ -208,8 +209,41 @@ void MainWindow::followWindowState() {
         show();
     if (TrayIcon* tray = services().tray) {
         tray->remove();
-        tray->add(AppIcon(), QLatin1String(kTrayTip));
+        tray->add(AppIcon(), trayTip());
     }
+}
+
+QString MainWindow::trayTip() const {
+    QString tip = QLatin1String(kTrayTip);
+    if (sync_) {
+        const QString line = sync_->statusLine();
+        if (!line.isEmpty()) tip += QLatin1Char('\n') + line;
+    }
+    return tip;
+}
+
+void MainWindow::setBackgroundSync(BackgroundSync* sync) {
+    sync_ = sync;
+    if (!sync) {
+        folderWatch_->reloaded = nullptr;
+        return;
+    }
+    connect(sync, &BackgroundSync::syncEnded, this, [this] {
+        if (TrayIcon* tray = services().tray) tray->setToolTip(trayTip());
+        // The sync's writes reach the board as another copy's would; under
+        // an open editor the check waits until it has closed.
+        folderWatch_->checkSoon();
+    });
+    // Files changed by another program (an import from the command line,
+    // another copy) go to the server too; the board reloaded after the
+    // sync's own writes does not start another sync.
+    folderWatch_->reloaded = [this] {
+        if (sync_ && !sync_->running() && !sync_->endedWithinMs(2000)) sync_->dataChanged();
+    };
+}
+
+void MainWindow::stopBackgroundWork() {
+    if (sync_) sync_->stopForQuit();
 }
 
 void MainWindow::minimizeClicked() {
@@ -232,6 +266,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     e->accept();
     QCoreApplication::processEvents();
+    stopBackgroundWork();
     EndProgram(0);
 }
 

@@ -20,6 +20,7 @@ class QFrame;
 namespace tw {
 
 class Activation;
+class BackgroundSync;
 class BoardPanel;
 class FindPanel;
 class FolderWatch;
@@ -76,6 +77,17 @@ class MainWindow : public QWidget {
     // Follows what another copy of the program writes to the shown files.
     FolderWatch& folderWatch() const { return *folderWatch_; }
 
+    // The sync with the address book server while the program runs, when it
+    // is set up (null when not): the tray icon shows its last result and its
+    // menu offers "Sync now"; what it writes reaches the board.
+    void setBackgroundSync(BackgroundSync* sync);
+    BackgroundSync* backgroundSync() const { return sync_; }
+    // The tray icon's tooltip: "Dialer", and the last sync's result below.
+    QString trayTip() const;
+    // Before the program ends: a running sync is asked to stop and waited
+    // for a moment.
+    void stopBackgroundWork();
+
     // Outer size in twips, caption and border included when known.
     QSize outerSizeTwips() const;
 
@@ -103,6 +115,7 @@ class MainWindow : public QWidget {
     bool systemClosing_ = false;
     Activation* activation_ = nullptr;
     FolderWatch* folderWatch_ = nullptr;
+    BackgroundSync* sync_ = nullptr;
     FindPanel* findPanel_ = nullptr;
     BoardPanel* board_ = nullptr;
     // The keys pressed while this window had them and not yet released.

@@ -57,4 +57,14 @@ bool LinuxTrayIcon::isShown() const {
     return icon_ && icon_->isVisible();
 }
 
+void LinuxTrayIcon::setToolTip(const QString& tip) {
+    if (icon_) icon_->setToolTip(tip);
+}
+
+void LinuxTrayIcon::showMessage(const QString& title, const QString& text) {
+    // Without a shown icon there is nothing to show it by; the tooltip still
+    // tells once the icon is back.
+    if (icon_ && icon_->isVisible()) icon_->showMessage(title, text, QSystemTrayIcon::Warning);
+}
+
 } // namespace tw

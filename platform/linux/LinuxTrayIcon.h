@@ -21,6 +21,8 @@ class LinuxTrayIcon : public TrayIcon {
     void add(const QIcon& icon, const QString& tip) override;
     void remove() override;
     bool isShown() const override;
+    void setToolTip(const QString& tip) override;
+    void showMessage(const QString& title, const QString& text) override;
 
   private:
     std::unique_ptr<QSystemTrayIcon> icon_;

@@ -163,6 +163,15 @@ class TestTrayIcon : public TrayIcon {
         calls << QStringLiteral("remove");
     }
     bool isShown() const override { return shown; }
+    void setToolTip(const QString& t) override {
+        tip = t;
+        calls << QStringLiteral("tip");
+    }
+    // The notifications shown, "title: text".
+    QStringList messages;
+    void showMessage(const QString& title, const QString& text) override {
+        messages << title + QStringLiteral(": ") + text;
+    }
 };
 
 class TestSound : public Sound {
