@@ -21,7 +21,7 @@ struct BoardPanel::Control {
     enum Kind { Slot, Head, DialBtn, EmailBtn, Help } kind;
     int column = 0;
     int index = 0;
-    QString helpKey;
+    MainHelp help = MainHelp::HelpPanel;
 };
 
 void BoardPanel::connectControls() {
@@ -31,18 +31,18 @@ void BoardPanel::connectControls() {
 
     auto controls = std::make_shared<std::map<QObject*, Control>>();
     for (int c = 1; c <= kColumns; ++c) {
-        (*controls)[columnHead(c)] = {Control::Head, c, 0, {}};
+        (*controls)[columnHead(c)] = {Control::Head, c, 0};
         for (int i = 0; i < kSlotsPerGroup; ++i)
-            (*controls)[slotLabel(c, i)] = {Control::Slot, c, i, {}};
+            (*controls)[slotLabel(c, i)] = {Control::Slot, c, i};
     }
-    (*controls)[dialButton_] = {Control::DialBtn, 0, 0, {}};
-    (*controls)[emailButton_] = {Control::EmailBtn, 0, 0, {}};
+    (*controls)[dialButton_] = {Control::DialBtn, 0, 0};
+    (*controls)[emailButton_] = {Control::EmailBtn, 0, 0};
     for (QWidget* w : {static_cast<QWidget*>(detailsPane_), static_cast<QWidget*>(detailsName_),
                        static_cast<QWidget*>(detailsNumber_), static_cast<QWidget*>(detailsEmail_),
                        static_cast<QWidget*>(detailsNotes_)})
-        (*controls)[w] = {Control::Help, 0, 0, QStringLiteral("cc")};
+        (*controls)[w] = {Control::Help, 0, 0, MainHelp::DetailsPane};
     for (QWidget* w : {static_cast<QWidget*>(trash_), static_cast<QWidget*>(trashLabel_)})
-        (*controls)[w] = {Control::Help, 0, 0, QStringLiteral("tr")};
+        (*controls)[w] = {Control::Help, 0, 0, MainHelp::Trash};
 
     auto* tap = new EventTap(
         [this, controls](QObject* o, QEvent* e) {
@@ -84,13 +84,14 @@ bool BoardPanel::controlEvent(const Control& ctl, const MouseArgs& mouse) {
         }
         return false;
     case Control::DialBtn:
-        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, QStringLiteral("d"));
+        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, MainHelp::DialButton);
         return false;
     case Control::EmailBtn:
-        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, QStringLiteral("e"));
+        if (type == QEvent::MouseMove)
+            floatingButtonMouseMoved(button, x, y, MainHelp::EmailButton);
         return false;
     case Control::Help:
-        if (type == QEvent::MouseMove) emit quickHelpWanted(ctl.helpKey);
+        if (type == QEvent::MouseMove) emit quickHelpWanted(ctl.help);
         return false;
     }
     return false;
@@ -107,7 +108,8 @@ void BoardPanel::slotMouseMoved(int column, int index, Qt::MouseButtons button, 
         startDrag(slotLabel(column, index));
         return;
     }
-    emit quickHelpWanted(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
+    emit quickHelpWanted(s.caption.isEmpty() ? MainHelp::EmptyContactSlot
+                                             : MainHelp::FilledContactSlot);
     if (HoverBoardSlot(column, index)) placeFloatingButtons(column, index);
 }
 
@@ -160,7 +162,7 @@ void BoardPanel::headMouseMoved(int column, Qt::MouseButtons button, double x, d
         startDrag(columnHead(column));
         return;
     }
-    emit quickHelpWanted(QStringLiteral("1h"));
+    emit quickHelpWanted(MainHelp::GroupHead);
 }
 
 void BoardPanel::dropOnHead(int column) {
@@ -171,11 +173,11 @@ void BoardPanel::dropOnHead(int column) {
 }
 
 void BoardPanel::floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y,
-                                          const QString& helpKey) {
+                                          MainHelp help) {
     if (PassesDragThreshold(button, board().DragState, x, y))
         dragPointedContact(button);
     else
-        emit quickHelpWanted(helpKey);
+        emit quickHelpWanted(help);
 }
 
 void BoardPanel::dragPointedContact(Qt::MouseButtons button) {
