@@ -103,7 +103,7 @@ void BoardPanel::slotMouseMoved(int column, int index, Qt::MouseButtons button, 
     const SlotLabel& s = b.slot(column, index);
     if (PassesDragThreshold(button, b.DragState, x, y) && !s.caption.isEmpty()) {
         b.DragState.Button = button;
-        b.DragState.Source = int16_t(column);
+        b.DragState.Source = DragSource::slotIn(column);
         b.DragState.SourceSlot = int16_t(index);
         startDrag(slotLabel(column, index));
         return;
@@ -147,7 +147,7 @@ void BoardPanel::slotReleased(int column, int index, Qt::MouseButtons button) {
 
 void BoardPanel::dropOnSlot(int column, int index) {
     Board& b = board();
-    if (b.DragState.Source > kColumns) return;
+    if (b.DragState.Source.Kind == DragSourceKind::Head) return;
     if (!b.slot(column, index).caption.isEmpty()) return;
     b.DragState.TargetColumn = int16_t(column);
     b.DragState.TargetSlot = int16_t(index);
@@ -157,7 +157,7 @@ void BoardPanel::dropOnSlot(int column, int index) {
 void BoardPanel::headMouseMoved(int column, Qt::MouseButtons button, double x, double y) {
     Board& b = board();
     if (PassesDragThreshold(button, b.DragState, x, y)) {
-        b.DragState.Source = int16_t(10 + column);
+        b.DragState.Source = DragSource::headOf(column);
         b.DragState.Button = button;
         startDrag(columnHead(column));
         return;
@@ -166,10 +166,9 @@ void BoardPanel::headMouseMoved(int column, Qt::MouseButtons button, double x, d
 }
 
 void BoardPanel::dropOnHead(int column) {
-    const int source = board().DragState.Source;
-    const int other = source - 10;
-    if (other < 1 || other > kColumns || other == column) return;
-    SwapColumns(column, other);
+    const DragSource source = board().DragState.Source;
+    if (source.Kind != DragSourceKind::Head || source.Column == column) return;
+    SwapColumns(column, source.Column);
 }
 
 void BoardPanel::floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y,
@@ -186,7 +185,7 @@ void BoardPanel::dragPointedContact(Qt::MouseButtons button) {
     const SlotRef p = b.PointedSlot;
     if (p.Kind != HoverKind::BoardSlot) return;
     b.DragState.Button = button;
-    b.DragState.Source = p.Column;
+    b.DragState.Source = DragSource::slotIn(p.Column);
     b.DragState.SourceSlot = p.Index;
     drag_->start(slotLabel(p.Column, p.Index), lastPointer_);
 }

@@ -10,7 +10,7 @@
 using namespace tw;
 
 TEST(DragThreshold, FiftyTwipsAlongEitherAxisWithAButtonHeld) {
-    const DragStateRecord d{{}, 100, 200, 0, 0, 0, 0};
+    const DragStateRecord d{{}, 100, 200, {}, 0, 0, 0};
     const struct {
         Qt::MouseButtons buttons;
         double x, y;
