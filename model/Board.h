@@ -68,14 +68,26 @@ struct SlotRef {
     bool operator==(const SlotRef&) const = default;
 };
 
+// Where a drag on the board started: a slot of a column (the slot is the
+// drag state's SourceSlot) or a column's head; nothing before the first drag.
+enum class DragSourceKind : int16_t { Nothing, Slot, Head };
+
+struct DragSource {
+    DragSourceKind Kind = DragSourceKind::Nothing;
+    // The board column, 1 to 3.
+    int16_t Column = 0;
+    static DragSource slotIn(int column) { return {DragSourceKind::Slot, int16_t(column)}; }
+    static DragSource headOf(int column) { return {DragSourceKind::Head, int16_t(column)}; }
+    bool operator==(const DragSource&) const = default;
+};
+
 // The last mouse-down point and the drag in progress. Buttons are a bit set:
-// left, right and middle. Sources 1 to 3 are slots of a column, 11 to 13
-// the heads of a column.
+// left, right and middle.
 struct DragStateRecord {
     Qt::MouseButtons Button;
     float DownX = 0;
     float DownY = 0;
-    int16_t Source = 0;
+    DragSource Source;
     int16_t SourceSlot = 0;
     int16_t TargetColumn = 0;
     int16_t TargetSlot = 0;

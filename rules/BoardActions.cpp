@@ -42,10 +42,10 @@ bool HoverBoardSlot(int column, int index) {
 bool moveContact() {
     Board& b = board();
     const DragStateRecord d = b.DragState;
-    if (d.Source < 1 || d.Source > kColumns) return false;
+    if (d.Source.Kind != DragSourceKind::Slot) return false;
     AppState& a = app();
     const SettingsRecord& set = a.Settings;
-    const int gs = set.columnGroup(d.Source);
+    const int gs = set.columnGroup(d.Source.Column);
     const int gt = set.columnGroup(d.TargetColumn);
     if (gs == gt && d.SourceSlot == d.TargetSlot) return false;
     if (!FieldText(ReadContactOrExit(a.DataFolder, gt, d.TargetSlot).Name).isEmpty()) {
@@ -57,7 +57,7 @@ bool moveContact() {
 
     ClearHover();
     b.HoverMark.Kind = HoverKind::Nothing;
-    SlotLabel moved = b.slot(d.Source, d.SourceSlot);
+    SlotLabel moved = b.slot(d.Source.Column, d.SourceSlot);
     moved.foreColor = kBlack;
     ShowInEveryColumn(gt, d.TargetSlot, moved);
 
@@ -103,17 +103,17 @@ bool BoardShowsFiles() {
 void TrashDrop() {
     Board& b = board();
     AppState& a = app();
-    const int source = b.DragState.Source;
-    if (source >= 1 && source <= kColumns) {
+    const DragSource source = b.DragState.Source;
+    if (source.Kind == DragSourceKind::Slot) {
         const int slot = b.DragState.SourceSlot;
-        const int group = a.Settings.columnGroup(source);
+        const int group = a.Settings.columnGroup(source.Column);
         WriteContactOrExit(a.DataFolder, group, slot, BlankContact());
         ClearHover();
         b.HoverMark.Kind = HoverKind::Nothing;
         ShowInEveryColumn(group, slot, SlotLabel{});
         DeleteDataFile(NotesFilePath(a.DataFolder, group, slot));
-    } else if (source >= 11 && source <= 10 + kColumns) {
-        const int column = source - 10;
+    } else if (source.Kind == DragSourceKind::Head) {
+        const int column = source.Column;
         ClearHover();
         HeadLabel& h = b.head(column);
         h = {QStringLiteral("Untitled Group"), kWhite, false, false};

@@ -1,5 +1,5 @@
-// The quick-help panels: a bold title and a body, filled from a table of
-// short keys that each control passes on mouse-move.
+// The quick-help panels: a bold title and a body, filled from a table keyed
+// by the control that each window passes on mouse-move.
 #pragma once
 
 #include <QString>
@@ -12,25 +12,76 @@ struct HelpText {
     QString body;
 };
 
-// The texts of the main window and of the contact editor; nothing for a key
-// that is not in the table.
-std::optional<HelpText> MainHelpText(const QString& key);
-std::optional<HelpText> EditorHelpText(const QString& key);
-std::optional<HelpText> OptionsHelpText(const QString& key);
+// The main window's controls that explain themselves.
+enum class MainHelp {
+    EmptyContactSlot,
+    FilledContactSlot,
+    GroupHead,
+    DialButton,
+    EmailButton,
+    DetailsPane,
+    HelpPanel,
+    GlobalChangeButton,
+    NameSearchButton,
+    OptionsButton,
+    UpgradesButton,
+    Trash,
+};
 
-// The panel's memory of the key it handled last: a key is handled once, and
+// The contact editor's controls that explain themselves.
+enum class EditorHelp {
+    HelpPanel,
+    ContactName,
+    Number,
+    Email,
+    ColorChoice,
+    Notes,
+    DialContactButton,
+    EmailContactButton,
+    SaveAndCloseButton,
+    EntrySlot,
+    DialEntryButton,
+    EmailEntryButton,
+    Trash,
+    EntryDetails,
+    PrintButton,
+    // Controls without help of their own (save-and-continue, bold): the panel
+    // is emptied.
+    Blank,
+};
+
+// The options dialog's rows that explain themselves.
+enum class OptionsHelp {
+    DataLocation,
+    ModemPort,
+    FunctionKey,
+    ScreenEdges,
+    AutoMinimize,
+    QuickHelpSwitch,
+    HelpPanel,
+};
+
+// The texts of each window's controls.
+HelpText QuickHelpText(MainHelp key);
+HelpText QuickHelpText(EditorHelp key);
+HelpText QuickHelpText(OptionsHelp key);
+
+// A panel's memory of the key it handled last: a key is handled once, and
 // again only after another key came in between.
-class QuickHelpState {
+template <typename Key> class QuickHelpState {
   public:
     // The texts to show for key, or nothing when the labels must stay as they
-    // are (the same key as last time, or a key without texts).
-    std::optional<HelpText> take(const QString& key,
-                                 std::optional<HelpText> (*table)(const QString&));
-    const QString& lastKey() const { return last_; }
-    void reset() { last_.clear(); }
+    // are (the same key as last time).
+    std::optional<HelpText> take(Key key) {
+        if (last_ == key) return std::nullopt;
+        last_ = key;
+        return QuickHelpText(key);
+    }
+    std::optional<Key> lastKey() const { return last_; }
+    void reset() { last_.reset(); }
 
   private:
-    QString last_;
+    std::optional<Key> last_;
 };
 
 } // namespace tw

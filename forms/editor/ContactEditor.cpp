@@ -211,33 +211,33 @@ void ContactEditor::connectEvents() {
         connect(ColorOption[size_t(i)], &QPushButton::clicked, this, [this, i] { colorChosen(i); });
     connect(&titleTimer, &QTimer::timeout, this, &ContactEditor::refreshTitleAndButtons);
 
-    std::map<QObject*, QString> helpKeys = {
-        {helpFrame, "help"},
-        {helpLabels[0], "help"},
-        {helpLabels[1], "help"},
-        {nameBox, "contact"},
-        {nameLabel, "contact"},
-        {numberBox, "number"},
-        {numberLabel, "number"},
-        {emailBox, "em"},
-        {emailLabel, "em"},
-        {colorLabel, "color"},
-        {notesBox[0]->viewport(), "txt"},
-        {notesBox[1]->viewport(), "txt"},
-        {dialMainButton, "d"},
-        {emailMainButton, "e"},
-        {saveAndCloseButton, "s"},
-        {saveAndContinueButton, "bl"},
-        {boldFrame, "bl"},
-        {boldCheck, "bl"},
-        {printButton, "pr"},
-        {entriesFrame, "sf"},
-        {ShowLabel[0], "sf"},
-        {ShowLabel[1], "sf"},
-        {trash, "trash"},
-        {trashLabel, "trash"},
+    std::map<QObject*, EditorHelp> helpKeys = {
+        {helpFrame, EditorHelp::HelpPanel},
+        {helpLabels[0], EditorHelp::HelpPanel},
+        {helpLabels[1], EditorHelp::HelpPanel},
+        {nameBox, EditorHelp::ContactName},
+        {nameLabel, EditorHelp::ContactName},
+        {numberBox, EditorHelp::Number},
+        {numberLabel, EditorHelp::Number},
+        {emailBox, EditorHelp::Email},
+        {emailLabel, EditorHelp::Email},
+        {colorLabel, EditorHelp::ColorChoice},
+        {notesBox[0]->viewport(), EditorHelp::Notes},
+        {notesBox[1]->viewport(), EditorHelp::Notes},
+        {dialMainButton, EditorHelp::DialContactButton},
+        {emailMainButton, EditorHelp::EmailContactButton},
+        {saveAndCloseButton, EditorHelp::SaveAndCloseButton},
+        {saveAndContinueButton, EditorHelp::Blank},
+        {boldFrame, EditorHelp::Blank},
+        {boldCheck, EditorHelp::Blank},
+        {printButton, EditorHelp::PrintButton},
+        {entriesFrame, EditorHelp::EntryDetails},
+        {ShowLabel[0], EditorHelp::EntryDetails},
+        {ShowLabel[1], EditorHelp::EntryDetails},
+        {trash, EditorHelp::Trash},
+        {trashLabel, EditorHelp::Trash},
     };
-    for (QPushButton* b : ColorOption) helpKeys[b] = QStringLiteral("color");
+    for (QPushButton* b : ColorOption) helpKeys[b] = EditorHelp::ColorChoice;
     const std::set<QObject*> exits = {trash, trashLabel, entriesFrame, ShowLabel[0], ShowLabel[1]};
 
     auto* tap = new EventTap(
@@ -446,8 +446,8 @@ void ContactEditor::refreshTitleAndButtons() {
     emailMainButton->setEnabled(!emailBox->text().isEmpty());
 }
 
-void ContactEditor::showQuickHelp(const QString& key) {
-    if (auto text = quickHelp.take(key, &EditorHelpText)) {
+void ContactEditor::showQuickHelp(EditorHelp key) {
+    if (auto text = quickHelp.take(key)) {
         helpLabels[0]->setText(text->title);
         helpLabels[1]->setText(text->body);
     }
@@ -481,7 +481,7 @@ void ContactEditor::entryMouseMoved(int index, Qt::MouseButtons button, double x
         startDrag(label, lastPointer_);
         return;
     }
-    showQuickHelp(QStringLiteral("ss"));
+    showQuickHelp(EditorHelp::EntrySlot);
     const SlotRef here = SlotRef::editorEntry(index);
     if (b.PointedSlot == here) return;
     ClearHover();
@@ -540,7 +540,7 @@ void ContactEditor::dialButtonMouseMoved(Qt::MouseButtons button, double x, doub
             startDrag(entryLabels[size_t(p.Index)], lastPointer_);
         return;
     }
-    showQuickHelp(QStringLiteral("dial"));
+    showQuickHelp(EditorHelp::DialEntryButton);
 }
 
 void ContactEditor::emailButtonMouseMoved(Qt::MouseButtons button, double x, double y) {
@@ -550,7 +550,7 @@ void ContactEditor::emailButtonMouseMoved(Qt::MouseButtons button, double x, dou
             startDrag(entryLabels[size_t(p.Index)], lastPointer_);
         return;
     }
-    showQuickHelp(QStringLiteral("email"));
+    showQuickHelp(EditorHelp::EmailEntryButton);
 }
 
 void ContactEditor::startDrag(QWidget* label, QPoint pointer) {

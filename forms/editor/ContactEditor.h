@@ -59,7 +59,7 @@ class ContactEditor : public QDialog, private EditorEntriesView {
     void printNotes(Qt::MouseButtons button, double x, double y);
     void colorChosen(int index);
     void refreshTitleAndButtons();
-    void showQuickHelp(const QString& key);
+    void showQuickHelp(EditorHelp key);
 
     // The additional slots (buttons: 1 left, 2 right, 4 middle; twips).
     void entryPressed(int index, Qt::MouseButtons button, double x, double y);
@@ -122,7 +122,7 @@ class ContactEditor : public QDialog, private EditorEntriesView {
     QWidget* focusSink = nullptr;
     QLabel* printLabel = nullptr;
     QTimer titleTimer;
-    QuickHelpState quickHelp;
+    QuickHelpState<EditorHelp> quickHelp;
 
   protected:
     void done(int r) override;

@@ -22,7 +22,7 @@ struct BoardPanel::Control {
     enum Kind { Slot, Head, DialBtn, EmailBtn, Help } kind;
     int column = 0;
     int index = 0;
-    QString helpKey;
+    MainHelp help = MainHelp::HelpPanel;
 };
 
 void BoardPanel::connectControls() {
@@ -32,18 +32,18 @@ void BoardPanel::connectControls() {
 
     auto controls = std::make_shared<std::map<QObject*, Control>>();
     for (int c = 1; c <= kColumns; ++c) {
-        (*controls)[columnHead(c)] = {Control::Head, c, 0, {}};
+        (*controls)[columnHead(c)] = {Control::Head, c, 0};
         for (int i = 0; i < kSlotsPerGroup; ++i)
-            (*controls)[slotLabel(c, i)] = {Control::Slot, c, i, {}};
+            (*controls)[slotLabel(c, i)] = {Control::Slot, c, i};
     }
-    (*controls)[dialButton_] = {Control::DialBtn, 0, 0, {}};
-    (*controls)[emailButton_] = {Control::EmailBtn, 0, 0, {}};
+    (*controls)[dialButton_] = {Control::DialBtn, 0, 0};
+    (*controls)[emailButton_] = {Control::EmailBtn, 0, 0};
     for (QWidget* w : {static_cast<QWidget*>(detailsPane_), static_cast<QWidget*>(detailsName_),
                        static_cast<QWidget*>(detailsNumber_), static_cast<QWidget*>(detailsEmail_),
                        static_cast<QWidget*>(detailsNotes_)})
-        (*controls)[w] = {Control::Help, 0, 0, QStringLiteral("cc")};
+        (*controls)[w] = {Control::Help, 0, 0, MainHelp::DetailsPane};
     for (QWidget* w : {static_cast<QWidget*>(trash_), static_cast<QWidget*>(trashLabel_)})
-        (*controls)[w] = {Control::Help, 0, 0, QStringLiteral("tr")};
+        (*controls)[w] = {Control::Help, 0, 0, MainHelp::Trash};
 
     auto* tap = new EventTap(
         [this, controls](QObject* o, QEvent* e) {
@@ -85,13 +85,14 @@ bool BoardPanel::controlEvent(const Control& ctl, const MouseArgs& mouse) {
         }
         return false;
     case Control::DialBtn:
-        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, QStringLiteral("d"));
+        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, MainHelp::DialButton);
         return false;
     case Control::EmailBtn:
-        if (type == QEvent::MouseMove) floatingButtonMouseMoved(button, x, y, QStringLiteral("e"));
+        if (type == QEvent::MouseMove)
+            floatingButtonMouseMoved(button, x, y, MainHelp::EmailButton);
         return false;
     case Control::Help:
-        if (type == QEvent::MouseMove) emit quickHelpWanted(ctl.helpKey);
+        if (type == QEvent::MouseMove) emit quickHelpWanted(ctl.help);
         return false;
     }
     return false;
@@ -103,12 +104,13 @@ void BoardPanel::slotMouseMoved(int column, int index, Qt::MouseButtons button, 
     const SlotLabel& s = b.slot(column, index);
     if (PassesDragThreshold(button, b.DragState, x, y) && !s.caption.isEmpty()) {
         b.DragState.Button = button;
-        b.DragState.Source = int16_t(column);
+        b.DragState.Source = DragSource::slotIn(column);
         b.DragState.SourceSlot = int16_t(index);
         startDrag(slotLabel(column, index));
         return;
     }
-    emit quickHelpWanted(s.caption.isEmpty() ? QStringLiteral("p") : QStringLiteral("p1"));
+    emit quickHelpWanted(s.caption.isEmpty() ? MainHelp::EmptyContactSlot
+                                             : MainHelp::FilledContactSlot);
     if (HoverBoardSlot(column, index)) placeFloatingButtons(column, index);
 }
 
@@ -146,7 +148,7 @@ void BoardPanel::slotReleased(int column, int index, Qt::MouseButtons button) {
 
 void BoardPanel::dropOnSlot(int column, int index) {
     Board& b = board();
-    if (b.DragState.Source > kColumns) return;
+    if (b.DragState.Source.Kind == DragSourceKind::Head) return;
     if (!b.slot(column, index).caption.isEmpty()) return;
     b.DragState.TargetColumn = int16_t(column);
     b.DragState.TargetSlot = int16_t(index);
@@ -156,27 +158,26 @@ void BoardPanel::dropOnSlot(int column, int index) {
 void BoardPanel::headMouseMoved(int column, Qt::MouseButtons button, double x, double y) {
     Board& b = board();
     if (PassesDragThreshold(button, b.DragState, x, y)) {
-        b.DragState.Source = int16_t(10 + column);
+        b.DragState.Source = DragSource::headOf(column);
         b.DragState.Button = button;
         startDrag(columnHead(column));
         return;
     }
-    emit quickHelpWanted(QStringLiteral("1h"));
+    emit quickHelpWanted(MainHelp::GroupHead);
 }
 
 void BoardPanel::dropOnHead(int column) {
-    const int source = board().DragState.Source;
-    const int other = source - 10;
-    if (other < 1 || other > kColumns || other == column) return;
-    SwapColumns(column, other);
+    const DragSource source = board().DragState.Source;
+    if (source.Kind != DragSourceKind::Head || source.Column == column) return;
+    SwapColumns(column, source.Column);
 }
 
 void BoardPanel::floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y,
-                                          const QString& helpKey) {
+                                          MainHelp help) {
     if (PassesDragThreshold(button, board().DragState, x, y))
         dragPointedContact(button);
     else
-        emit quickHelpWanted(helpKey);
+        emit quickHelpWanted(help);
 }
 
 void BoardPanel::dragPointedContact(Qt::MouseButtons button) {
@@ -185,7 +186,7 @@ void BoardPanel::dragPointedContact(Qt::MouseButtons button) {
     const SlotRef p = b.PointedSlot;
     if (p.Kind != HoverKind::BoardSlot) return;
     b.DragState.Button = button;
-    b.DragState.Source = p.Column;
+    b.DragState.Source = DragSource::slotIn(p.Column);
     b.DragState.SourceSlot = p.Index;
     drag_->start(slotLabel(p.Column, p.Index), lastPointer_);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/Board.h"
+#include "rules/QuickHelp.h"
 
 #include <QObject>
 #include <QPoint>
@@ -53,7 +54,7 @@ class BoardPanel : public QObject, public BoardView {
     // A click on a slot: the window opens the contact editor on it.
     void openContact(int column, int slot);
     // The mouse moved over a control that has a quick-help text.
-    void quickHelpWanted(const QString& key);
+    void quickHelpWanted(MainHelp key);
     // A drag of a slot or a head begins.
     void dragStarting();
     // A contact was dialled or mailed with "Minimize after dialing" on.
@@ -78,8 +79,7 @@ class BoardPanel : public QObject, public BoardView {
     void dropOnSlot(int column, int index);
     void headMouseMoved(int column, Qt::MouseButtons button, double x, double y);
     void dropOnHead(int column);
-    void floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y,
-                                  const QString& helpKey);
+    void floatingButtonMouseMoved(Qt::MouseButtons button, double x, double y, MainHelp help);
     // Drags the slot the floating buttons stand on.
     void dragPointedContact(Qt::MouseButtons button);
     void placeFloatingButtons(int column, int index);

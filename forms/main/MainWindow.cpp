@@ -156,17 +156,17 @@ void MainWindow::openEditor(int column, int index) {
 // The quick help of the window's own controls; the board asks for that of its
 // controls.
 void MainWindow::connectQuickHelp() {
-    auto keys = std::make_shared<std::map<QObject*, QString>>();
-    const std::pair<QWidget*, const char*> helpKeys[] = {
-        {helpPanel_, "h"},
-        {helpLabels_[0], "h"},
-        {helpLabels_[1], "h"},
-        {globalChangeButton_, "g"},
-        {controlsPanel_->findChild<QWidget*>(QStringLiteral("findButton")), "f"},
-        {optionsButton_, "o"},
-        {upgradesButton_, "u"},
-    };
-    for (const auto& [w, key] : helpKeys) (*keys)[w] = QString::fromLatin1(key);
+    const auto keys =
+        std::make_shared<const std::map<QObject*, MainHelp>>(std::map<QObject*, MainHelp>{
+            {helpPanel_, MainHelp::HelpPanel},
+            {helpLabels_[0], MainHelp::HelpPanel},
+            {helpLabels_[1], MainHelp::HelpPanel},
+            {globalChangeButton_, MainHelp::GlobalChangeButton},
+            {controlsPanel_->findChild<QWidget*>(QStringLiteral("findButton")),
+             MainHelp::NameSearchButton},
+            {optionsButton_, MainHelp::OptionsButton},
+            {upgradesButton_, MainHelp::UpgradesButton},
+        });
     auto* tap = new EventTap(
         [this, keys](QObject* o, QEvent* e) {
             if (e->type() != QEvent::MouseMove) return false;
@@ -182,8 +182,8 @@ void MainWindow::connectQuickHelp() {
     }
 }
 
-void MainWindow::showQuickHelp(const QString& key) {
-    if (auto text = quickHelp_.take(key, &MainHelpText)) {
+void MainWindow::showQuickHelp(MainHelp key) {
+    if (auto text = quickHelp_.take(key)) {
         helpLabels_[0]->setText(text->title);
         helpLabels_[1]->setText(text->body);
     }

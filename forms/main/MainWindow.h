@@ -60,7 +60,7 @@ class MainWindow : public QWidget {
     std::function<bool()> unloadEditor;
 
     // Shows the quick-help texts of key in the help panel.
-    void showQuickHelp(const QString& key);
+    void showQuickHelp(MainHelp key);
     // The dialogs of the right-hand panel (PanelButtons.cpp).
     void openOptions();
     void openAbout();
@@ -109,7 +109,7 @@ class MainWindow : public QWidget {
     QPushButton* optionsButton_ = nullptr;
     QPushButton* upgradesButton_ = nullptr;
     QWidget* focusSink_ = nullptr;
-    QuickHelpState quickHelp_;
+    QuickHelpState<MainHelp> quickHelp_;
     bool minimized_ = false;
     bool firstStartPending_ = false;
     bool systemClosing_ = false;

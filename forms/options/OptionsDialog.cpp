@@ -256,34 +256,33 @@ void OptionsDialog::keyReleaseEvent(QKeyEvent* e) {
     QDialog::keyReleaseEvent(e);
 }
 
-void OptionsDialog::showOptionsHelp(const QString& key) {
-    if (const std::optional<HelpText> t = quickHelp.take(key, &OptionsHelpText)) {
+void OptionsDialog::showOptionsHelp(OptionsHelp key) {
+    if (const std::optional<HelpText> t = quickHelp.take(key)) {
         helpLabels[0]->setText(t->title);
         helpLabels[1]->setText(t->body);
     }
 }
 
-QString OptionsDialog::helpKeyOf(QObject* o, bool& quietWithModifiers) const {
+std::optional<OptionsHelp> OptionsDialog::helpKeyOf(QObject* o, bool& quietWithModifiers) const {
     quietWithModifiers = false;
     for (QPushButton* b : DataOption)
         if (o == b) quietWithModifiers = true;
     if (o == Usersframe) quietWithModifiers = true;
-    if (quietWithModifiers) return QStringLiteral("do");
+    if (quietWithModifiers) return OptionsHelp::DataLocation;
     for (QPushButton* b : ModemOption)
-        if (o == b) return QStringLiteral("modem");
-    if (o == ModemFrame) return QStringLiteral("modem");
+        if (o == b) return OptionsHelp::ModemPort;
+    if (o == ModemFrame) return OptionsHelp::ModemPort;
     for (QPushButton* b : FunctionOption)
-        if (b && o == b) return QStringLiteral("functionframe");
-    if (o == FunctionFrame) return QStringLiteral("functionframe");
+        if (b && o == b) return OptionsHelp::FunctionKey;
+    if (o == FunctionFrame) return OptionsHelp::FunctionKey;
     if (o == TopOption || o == LeftOption || o == RightOption || o == BottomOption)
-        return QStringLiteral("topoption");
+        return OptionsHelp::ScreenEdges;
     if (o == AutoMinimizeOption[0] || o == AutoMinimizeOption[1] || o == AutoMinimizeoptionText)
-        return QStringLiteral("frame5");
+        return OptionsHelp::AutoMinimize;
     if (o == HelpOnOff[0] || o == HelpOnOff[1] || o == HelponoffText)
-        return QStringLiteral("frame11");
-    if (o == helpFrame || o == helpLabels[0] || o == helpLabels[1])
-        return QStringLiteral("helpframe");
-    return QString();
+        return OptionsHelp::QuickHelpSwitch;
+    if (o == helpFrame || o == helpLabels[0] || o == helpLabels[1]) return OptionsHelp::HelpPanel;
+    return std::nullopt;
 }
 
 void OptionsDialog::clicked(QObject* o) {
@@ -303,10 +302,10 @@ void OptionsDialog::clicked(QObject* o) {
 bool OptionsDialog::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::MouseMove) {
         bool quiet = false;
-        const QString key = helpKeyOf(o, quiet);
+        const std::optional<OptionsHelp> key = helpKeyOf(o, quiet);
         const bool modifiers = (static_cast<QMouseEvent*>(e)->modifiers() &
                                 (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
-        if (!key.isEmpty() && !(quiet && modifiers)) showOptionsHelp(key);
+        if (key && !(quiet && modifiers)) showOptionsHelp(*key);
     } else if (e->type() == QEvent::MouseButtonRelease) {
         // Any mouse button: an option button is selected at once, a check
         // box takes its new state from its own release; the option follows.

@@ -37,7 +37,7 @@ class OptionsDialog : public QDialog {
     void modemPortChosen(int index);
     // The quick help of the dialog: fills the panel from the table unless
     // the key is the one shown last.
-    void showOptionsHelp(const QString& key);
+    void showOptionsHelp(OptionsHelp key);
 
     QFrame* HelponoffFrame = nullptr;
     QLabel* HelponoffText = nullptr;
@@ -61,7 +61,7 @@ class OptionsDialog : public QDialog {
     std::array<QLabel*, 2> helpLabels{};
     QPushButton* okButton = nullptr;
     QWidget* focusSink = nullptr;
-    QuickHelpState quickHelp;
+    QuickHelpState<OptionsHelp> quickHelp;
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -70,8 +70,9 @@ class OptionsDialog : public QDialog {
 
   private:
     void build();
-    // The help key of a control, and whether Shift, Ctrl or Alt keep it quiet.
-    QString helpKeyOf(QObject* o, bool& quietWithModifiers) const;
+    // The help key of a control (nothing for a control without help), and
+    // whether Shift, Ctrl or Alt keep it quiet.
+    std::optional<OptionsHelp> helpKeyOf(QObject* o, bool& quietWithModifiers) const;
     void clicked(QObject* o);
 
     std::function<void(bool)> showHelpPanel_;

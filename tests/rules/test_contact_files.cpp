@@ -84,7 +84,7 @@ TEST_F(ContactFilesTest, AFailureInTheMiddleOfAMoveLeavesTheSourceIntact) {
     WriteBytes(notesPath(0, 1), "Ann's notes");
     LoadBoardOrExit();
     blockNotesWrite(1, 8);
-    board().DragState = {Qt::LeftButton, 0, 0, 1, 1, 2, 8};
+    board().DragState = {Qt::LeftButton, 0, 0, DragSource::slotIn(1), 1, 2, 8};
     EXPECT_THROW(moveContact(), ProgramEnded);
     EXPECT_EQ(ReadContactOrExit(app().DataFolder, 0, 1), Contact("Ann"));
     EXPECT_EQ(ReadBytes(notesPath(0, 1)), "Ann's notes");
@@ -109,7 +109,7 @@ TEST_F(ContactFilesTest, MovingOntoTheSameSlotOfTheSameGroupKeepsTheContact) {
     app().Settings.Column2Group = 0;
     WriteContactOrExit(app().DataFolder, 0, 4, Contact("Ann"));
     LoadBoardOrExit();
-    board().DragState = {Qt::LeftButton, 0, 0, 1, 4, 2, 4};
+    board().DragState = {Qt::LeftButton, 0, 0, DragSource::slotIn(1), 4, 2, 4};
     moveContact();
     EXPECT_EQ(ReadContactOrExit(app().DataFolder, 0, 4), Contact("Ann"));
 }

@@ -10,7 +10,7 @@
 using namespace tw;
 
 TEST(DragThreshold, FiftyTwipsAlongEitherAxisWithAButtonHeld) {
-    const DragStateRecord d{{}, 100, 200, 0, 0, 0, 0};
+    const DragStateRecord d{{}, 100, 200, {}, 0, 0, 0};
     const struct {
         Qt::MouseButtons buttons;
         double x, y;
@@ -75,64 +75,64 @@ TEST(StoredName, TrimmedOrUntitled) {
 TEST(QuickHelp, MainWindowTexts) {
     const QString P = "\r\n\r\n", L = "\r\n";
     const struct {
-        const char* key;
+        MainHelp key;
         const char* title;
         QString body;
     } cases[] = {
-        {"p", "Contact Name", "Click to add or edit a contact." + P},
-        {"p1", "Contact Name",
+        {MainHelp::EmptyContactSlot, "Contact Name", "Click to add or edit a contact." + P},
+        {MainHelp::FilledContactSlot, "Contact Name",
          "Click to add or edit a contact." + P + "Drag to move or delete." + P +
              "Right Drag to copy."},
-        {"1h", "Group Name",
+        {MainHelp::GroupHead, "Group Name",
          "Click to name or re-name group." + P + "Drag to trash to delete all contacts in group." +
              L + "Drag to another group name to switch columns." + P +
              "Right click to change group." + P +
              "There are 100 groups. You can display any three at one time."},
-        {"d", "Dial Button", "Lift the handset and click here to dial this contact."},
-        {"f", "Name Search",
+        {MainHelp::DialButton, "Dial Button",
+         "Lift the handset and click here to dial this contact."},
+        {MainHelp::NameSearchButton, "Name Search",
          "Click to search for a contact name." + P + "Shortcut key = Space Bar."},
-        {"o", "Options",
+        {MainHelp::OptionsButton, "Options",
          "Choose a hot key or screen edge button to activate." + P +
              "Set auto-minimize and select modem comport."},
-        {"tr", "Trash Area", "Drag contacts or groups here to delete." + P},
+        {MainHelp::Trash, "Trash Area", "Drag contacts or groups here to delete." + P},
     };
     for (const auto& c : cases) {
-        auto t = MainHelpText(c.key);
-        ASSERT_TRUE(t) << c.key;
-        EXPECT_EQ(t->title, c.title);
-        EXPECT_EQ(t->body, c.body) << c.key;
+        const HelpText t = QuickHelpText(c.key);
+        EXPECT_EQ(t.title, c.title) << int(c.key);
+        EXPECT_EQ(t.body, c.body) << int(c.key);
     }
-    EXPECT_FALSE(MainHelpText("P1"));
-    EXPECT_FALSE(MainHelpText("ss"));
 }
 
 TEST(QuickHelp, EditorTexts) {
     const QString P = "\r\n\r\n", L = "\r\n";
-    auto number = EditorHelpText("number");
-    ASSERT_TRUE(number);
-    EXPECT_TRUE(number->body.endsWith("approx." + P + "Examples" + L + "9,234 234 2345" + L +
-                                      "(234) 234 2345" + L + "234-234-2345"));
+    const HelpText number = QuickHelpText(EditorHelp::Number);
+    EXPECT_TRUE(number.body.endsWith("approx." + P + "Examples" + L + "9,234 234 2345" + L +
+                                     "(234) 234 2345" + L + "234-234-2345"));
     EXPECT_TRUE(
-        number->body.startsWith("Numbers can be formatted with spaces,dashes or brackets" + P));
-    EXPECT_EQ(EditorHelpText("dial")->body, "Lift the handset and click here to dial this number.");
-    EXPECT_EQ(EditorHelpText("d")->body, "Lift the handset and click here to dial.");
-    EXPECT_EQ(EditorHelpText("contact")->body,
+        number.body.startsWith("Numbers can be formatted with spaces,dashes or brackets" + P));
+    EXPECT_EQ(QuickHelpText(EditorHelp::DialEntryButton).body,
+              "Lift the handset and click here to dial this number.");
+    EXPECT_EQ(QuickHelpText(EditorHelp::DialContactButton).body,
+              "Lift the handset and click here to dial.");
+    EXPECT_EQ(QuickHelpText(EditorHelp::ContactName).body,
               "Enter or edit the contact name here." + P +
                   "The contact name is what is shown in the main window." + P);
-    EXPECT_EQ(EditorHelpText("ss")->body.count(P), 4);
-    EXPECT_TRUE(EditorHelpText("ss")->body.endsWith("use right click menu."));
-    auto blank = EditorHelpText("bl");
-    ASSERT_TRUE(blank);
-    EXPECT_TRUE(blank->title.isEmpty() && blank->body.isEmpty());
-    EXPECT_FALSE(EditorHelpText("p1"));
+    EXPECT_EQ(QuickHelpText(EditorHelp::EntrySlot).body.count(P), 4);
+    EXPECT_TRUE(QuickHelpText(EditorHelp::EntrySlot).body.endsWith("use right click menu."));
+    const HelpText blank = QuickHelpText(EditorHelp::Blank);
+    EXPECT_TRUE(blank.title.isEmpty() && blank.body.isEmpty());
 }
 
 TEST(QuickHelp, AKeyIsHandledOnceUntilAnotherComes) {
-    QuickHelpState s;
-    EXPECT_TRUE(s.take("p1", &MainHelpText));
-    EXPECT_FALSE(s.take("p1", &MainHelpText));
-    // An unknown key changes nothing but still counts as the last key.
-    EXPECT_FALSE(s.take("zz", &MainHelpText));
-    EXPECT_EQ(s.lastKey(), "zz");
-    EXPECT_TRUE(s.take("p1", &MainHelpText));
+    QuickHelpState<MainHelp> s;
+    EXPECT_TRUE(s.take(MainHelp::FilledContactSlot));
+    EXPECT_FALSE(s.take(MainHelp::FilledContactSlot));
+    // Another key in between lets the first one through again.
+    EXPECT_TRUE(s.take(MainHelp::EmptyContactSlot));
+    EXPECT_EQ(s.lastKey(), MainHelp::EmptyContactSlot);
+    EXPECT_TRUE(s.take(MainHelp::FilledContactSlot));
+    // After a reset the last key is handled again.
+    s.reset();
+    EXPECT_TRUE(s.take(MainHelp::FilledContactSlot));
 }

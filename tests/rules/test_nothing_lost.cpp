@@ -118,7 +118,7 @@ TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp)
     ASSERT_TRUE(board().slot(2, 5).caption.isEmpty());
     EXPECT_FALSE(BoardShowsFiles());
 
-    board().DragState = {Qt::LeftButton, 0, 0, 1, 2, 2, 5};
+    board().DragState = {Qt::LeftButton, 0, 0, DragSource::slotIn(1), 2, 2, 5};
     EXPECT_FALSE(moveContact());
     EXPECT_EQ(platform.sound.alerts, 1);
     EXPECT_EQ(FieldText(ReadContactOrExit(folder(), 0, 5).Name), "Saved elsewhere");
@@ -129,7 +129,7 @@ TEST_F(NothingLostTest, ADropOntoASlotFilledOnDiskIsRefusedAndTheBoardCatchesUp)
     EXPECT_TRUE(BoardShowsFiles());
 
     // A move onto a slot empty on disk lands in both columns at once.
-    board().DragState = {Qt::LeftButton, 0, 0, 1, 2, 2, 7};
+    board().DragState = {Qt::LeftButton, 0, 0, DragSource::slotIn(1), 2, 2, 7};
     EXPECT_TRUE(moveContact());
     for (int c : {1, 2}) {
         EXPECT_EQ(board().slot(c, 7).caption, "Source") << c;
@@ -463,7 +463,7 @@ TEST_F(NothingLostTest, HugeNotesAreReadOnlyAsFarAsNeeded) {
     // A contact moved with large notes takes them along piece by piece (a
     // smaller file here, so that the copy takes no long time).
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), qint64(32) << 20), 0);
-    board().DragState = {Qt::RightButton, 0, 0, 1, 1, 1, 9};
+    board().DragState = {Qt::RightButton, 0, 0, DragSource::slotIn(1), 1, 1, 9};
     EXPECT_TRUE(moveContact());
     EXPECT_EQ(FileSize(NotesFilePath(folder(), 0, 9)), qint64(32) << 20);
     QFile copy(NotesFilePath(folder(), 0, 9));
