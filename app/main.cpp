@@ -2,6 +2,7 @@
 #include "app/DialRequests.h"
 #include "app/StartUp.h"
 #include "app/SyncCommand.h"
+#include "app/SyncInBackground.h"
 #include "app/SyncSetup.h"
 #include "forms/main/MainWindow.h"
 #include "model/AppState.h"
@@ -12,6 +13,7 @@
 #include "storage/Folders.h"
 #include "storage/LinkSettings.h"
 #include "storage/SyncSettings.h"
+#include "sync/SyncEngine.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -204,6 +206,21 @@ std::optional<QString> SetupPassword(const tw::SyncSetupOptions& o, QString* why
     return password;
 }
 
+// One background sync by the engine, as the window's sync wants it told.
+tw::SyncOutcome RunEngine(const QString& folder, const tw::SyncSettings& settings,
+                          const QString& password, const std::atomic<bool>* stop) {
+    using Kind = tw::dav::DavError::Kind;
+    const tw::SyncReport r = tw::SyncDataFolder(folder, settings, password, {}, stop);
+    tw::SyncOutcome o;
+    o.ok = r.ok();
+    o.authRefused = r.failure == Kind::Auth;
+    o.unreachable = r.failure == Kind::Network || r.failure == Kind::Timeout;
+    o.busy = r.lockHeld;
+    o.summary = r.summary();
+    o.failureMessage = r.failureMessage;
+    return o;
+}
+
 // --sync-setup: no window, the keyring and messages on standard error.
 int RunSyncSetupCommand(int argc, char** argv, const QStringList& args) {
     const tw::SyncSetupParse parsed = tw::ParseSyncSetup(args);
@@ -335,6 +352,9 @@ int main(int argc, char** argv) {
     tw::LinuxPlatform platform;
     if (!dial.isEmpty() && tw::OtherCopyRuns()) return HandOverAgain(privateFolder, dial, given);
     std::unique_ptr<tw::MainWindow> window = tw::Main();
+    // With sync set up, the phone book follows the address book server while
+    // the program runs.
+    tw::StartBackgroundSync(*window, RunEngine, tw::SyncSettingsPath());
     tw::DialRequests requests(tw::app().PrivateDataFolder);
     if (!dial.isEmpty())
         QTimer::singleShot(0, &requests, [&requests, dial, given] { requests.dial(dial, given); });

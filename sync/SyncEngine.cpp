@@ -102,11 +102,13 @@ class Engine {
                 {Kind::Refused, QStringLiteral("Sync with an address book server is not "
                                                "set up (tarnwick-contacts --sync-setup).")});
         SyncLock lock(folder_);
-        if (!lock.status())
+        if (!lock.status()) {
+            report_.lockHeld = true;
             return fail({Kind::Refused,
                          QStringLiteral("Another copy of the program is syncing this data folder "
                                         "(%1); nothing was done.")
                              .arg(FileFailure(lock.status().error()))});
+        }
         if (GroupMovePending(folder_))
             return fail({Kind::Refused, QStringLiteral("A group move in this data folder is not "
                                                        "finished; start the program to finish it, "

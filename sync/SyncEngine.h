@@ -57,6 +57,9 @@ struct SyncReport {
     std::optional<dav::DavError::Kind> failure;
     // One whole sentence.
     QString failureMessage;
+    // Another copy held the folder's sync lock: nothing was done, and
+    // nothing is wrong (failure is Refused).
+    bool lockHeld = false;
 
     bool ok() const { return !failure.has_value(); }
     // One short line for a tray tooltip ("Synced: 2 sent, 1 received").

@@ -181,19 +181,19 @@ TEST_F(BackgroundSyncTest, TheBoardsWritesAskForASync) {
     QTimer* change = timer("syncAfterChangeTimer");
     ASSERT_NE(change, nullptr);
 
-    dragTo(window->slotLabel(1, 1), window->slotLabel(1, 5));
+    dragTo(BoardSlot(*window, 1, 1), BoardSlot(*window, 1, 5));
     ASSERT_EQ(board().slot(1, 5).caption, "Dragged");
     EXPECT_TRUE(change->isActive());
     ASSERT_TRUE(waitCalls(1));
 
-    dragTo(window->slotLabel(1, 0), window->trash);
+    dragTo(BoardSlot(*window, 1, 0), Named(*window, "Trash"));
     ASSERT_EQ(board().slot(1, 0).caption, "");
     EXPECT_TRUE(change->isActive());
     ASSERT_TRUE(waitCalls(2));
 
     // Looking at a contact and closing it unchanged writes nothing to send.
     platform.dialogs.scripts.push_back([](QDialog&) { return 0; });
-    QTest::mouseClick(window->slotLabel(1, 5), Qt::LeftButton);
+    QTest::mouseClick(BoardSlot(*window, 1, 5), Qt::LeftButton);
     EXPECT_FALSE(change->isActive());
     // A contact saved with a change is sent.
     platform.dialogs.scripts.push_back([](QDialog& form) {
@@ -202,7 +202,7 @@ TEST_F(BackgroundSyncTest, TheBoardsWritesAskForASync) {
         EXPECT_TRUE(e.closeEditor());
         return 0;
     });
-    QTest::mouseClick(window->slotLabel(1, 5), Qt::LeftButton);
+    QTest::mouseClick(BoardSlot(*window, 1, 5), Qt::LeftButton);
     EXPECT_TRUE(change->isActive());
 }
 
