@@ -549,7 +549,7 @@ class Planner {
 
 LocalBook LocalBook::Blank() {
     LocalBook b;
-    b.contacts.assign(size_t(kGroupCount * kSlotsPerGroup), ContactVersion{BlankContact(), {}});
+    b.contacts.assign(size_t(kGroupCount) * kSlotsPerGroup, ContactVersion{BlankContact(), {}});
     b.groupNames.assign(size_t(kGroupCount), BlankGroupName());
     return b;
 }

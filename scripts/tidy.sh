@@ -7,7 +7,7 @@
 # Fails on any finding, except a function listed in
 # scripts/tidy-complex-functions.txt going over the complexity limit; fails
 # too on a listed function that is under the limit by now. TIDY_FILES=<regex>
-# checks only the sources whose path matches (e.g. TIDY_FILES=/rules/).
+# checks only the sources whose path matches (e.g. TIDY_FILES=rules/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,7 +20,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 rc=0
 "$tidy" -p "$build" -j "$jobs" -quiet \
-  "^$root/(app|forms|sync|rules|storage|model|platform|launcher|tests|bench)/${TIDY_FILES:+.*$TIDY_FILES}" \
+  "^$root/${TIDY_FILES:+(?=.*$TIDY_FILES)}(app|forms|sync|rules|storage|model|platform|launcher|tests|bench)/" \
   >"$out/raw" 2>&1 || rc=$?
 # run-clang-tidy always asks for colours: take them out before reading.
 sed 's/\x1b\[[0-9;]*m//g' "$out/raw" >"$out/log"

@@ -108,8 +108,8 @@ struct Account {
     // How long one request may go without a byte from the server.
     int timeoutMs = 30000;
     // Caps on what is read: a multistatus answer, and one card.
-    qint64 maxXmlBytes = 64 * 1024 * 1024;
-    qint64 maxCardBytes = 1024 * 1024;
+    qint64 maxXmlBytes = qint64(64) * 1024 * 1024;
+    qint64 maxCardBytes = qint64(1024) * 1024;
     // Certificates trusted besides the system's store (a private CA; the
     // tests' own server). Empty: the system's store alone.
     QList<QSslCertificate> extraCaCertificates;
