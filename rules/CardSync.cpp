@@ -43,6 +43,21 @@ struct Line {
     bool removed = false;
 };
 
+// Adds the physical line l to the property being read when it continues it
+// (folded, or after a quoted-printable soft break); false when l is no
+// continuation.
+bool Continues(const QByteArray& l, QByteArray& raw, QByteArray& logical) {
+    const bool folded = !l.isEmpty() && (l[0] == ' ' || l[0] == '\t');
+    const bool softBreak =
+        logical.endsWith('=') &&
+        logical.left(logical.indexOf(':')).toUpper().contains("QUOTED-PRINTABLE");
+    if (raw.isEmpty() || !(folded || softBreak)) return false;
+    raw += l + "\r\n";
+    logical += folded ? l.mid(1) : l;
+    if (softBreak) logical.remove(logical.size() - l.size() - 1, 1);
+    return true;
+}
+
 // The lines of the first card in bytes, without BEGIN and END; false when
 // there is none.
 bool SplitCard(const QByteArray& bytes, QList<Line>& lines) {
@@ -67,16 +82,7 @@ bool SplitCard(const QByteArray& bytes, QList<Line>& lines) {
             if (l.trimmed().compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0) inCard = true;
             continue;
         }
-        const bool folded = !l.isEmpty() && (l[0] == ' ' || l[0] == '\t');
-        const bool softBreak =
-            logical.endsWith('=') &&
-            logical.left(logical.indexOf(':')).toUpper().contains("QUOTED-PRINTABLE");
-        if (!raw.isEmpty() && (folded || softBreak)) {
-            raw += l + "\r\n";
-            logical += folded ? l.mid(1) : l;
-            if (softBreak) logical.remove(logical.size() - l.size() - 1, 1);
-            continue;
-        }
+        if (Continues(l, raw, logical)) continue;
         flush();
         if (l.trimmed().compare("END:VCARD", Qt::CaseInsensitive) == 0) {
             ended = true;
@@ -162,6 +168,12 @@ class CardMerger {
 
     // Where each field of the contact came from, as the mapping reads a card.
     void findOrigins() {
+        findMainLines();
+        findLooseEntries();
+    }
+
+    // The name, the main number and email, and the entries written as groups.
+    void findMainLines() {
         const auto rank = [](const VCardProperty& p) {
             return (IsPreferred(p) ? 2 : 0) + (p.group.isEmpty() ? 1 : 0);
         };
@@ -179,6 +191,10 @@ class CardMerger {
             if (l.p.name == kEmail && (mainEmail_ < 0 || rank(l.p) > rank(lines_[mainEmail_].p)))
                 mainEmail_ = i;
         }
+    }
+
+    // The other numbers and emails: the entries that no group holds, in order.
+    void findLooseEntries() {
         std::array<bool, kExtraCount> used = entryGroup_;
         int next = 0;
         for (qsizetype i = 0; i < lines_.size(); ++i) {
@@ -277,21 +293,7 @@ class CardMerger {
             if (!EntryDiffers(b, a, e)) continue;
             const QString group = QStringLiteral("entry%1").arg(e + 1);
             if (const qsizetype at = loose_[e]; at >= 0) {
-                Line& l = lines_[at];
-                const bool tel = l.p.name == kTel;
-                const bool onlyValue = b.ExtraName[e] == a.ExtraName[e] &&
-                                       b.ExtraColor[e] == a.ExtraColor[e] &&
-                                       (tel ? b.ExtraEmail[e] == a.ExtraEmail[e]
-                                            : b.ExtraNumber[e] == a.ExtraNumber[e]);
-                const QList<VCardProperty> ours = Props(ours_, group, l.p.name);
-                if (onlyValue && !ours.isEmpty()) {
-                    QString value = ours.first().value;
-                    if (tel &&
-                        l.p.value.trimmed().startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                        value = QStringLiteral("tel:") + value;
-                    replaceValue(at, value);
-                    continue;
-                }
+                if (replaceLooseValue(e, at, group)) continue;
                 removeLoose(at);
             } else if (entryGroup_[e]) {
                 for (Line& l : lines_)
@@ -300,6 +302,26 @@ class CardMerger {
             for (const VCardProperty& p : ours_.properties)
                 if (p.group == group) added_ << LineOf(p);
         }
+    }
+
+    // Entry e, read from the loose line `at`: when only the value of that
+    // line changed, the new value in it (true); false when the entry is to
+    // be written anew.
+    bool replaceLooseValue(size_t e, qsizetype at, const QString& group) {
+        const ContactRecord& b = edit_.before.record;
+        const ContactRecord& a = edit_.after.record;
+        const Line& l = lines_[at];
+        const bool tel = l.p.name == kTel;
+        const bool onlyValue =
+            b.ExtraName[e] == a.ExtraName[e] && b.ExtraColor[e] == a.ExtraColor[e] &&
+            (tel ? b.ExtraEmail[e] == a.ExtraEmail[e] : b.ExtraNumber[e] == a.ExtraNumber[e]);
+        const QList<VCardProperty> ours = Props(ours_, group, l.p.name);
+        if (!onlyValue || ours.isEmpty()) return false;
+        QString value = ours.first().value;
+        if (tel && l.p.value.trimmed().startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            value = QStringLiteral("tel:") + value;
+        replaceValue(at, value);
+        return true;
     }
 
     // Takes out a TEL or EMAIL outside the entries, with its label when

@@ -86,42 +86,51 @@ class Planner {
 
     // Where each remembered card is here now.
     void findLocal() {
-        // In its place, unchanged.
+        claimUnchanged();
+        claimMoved();
+        claimChangedInPlace();
+        for (Item& item : items_)
+            if (item.local == Local::Same && item.entry.dirty) item.local = Local::Changed;
+    }
+
+    void claim(Item& item, int i, Local local) {
+        item.local = local;
+        item.place = i;
+        claimed_[size_t(i)] = true;
+    }
+
+    // In its place, unchanged.
+    void claimUnchanged() {
         for (Item& item : items_) {
             const SyncEntry& e = item.entry;
             if (e.group < 0) continue;
             const int i = Index(e.group, e.slot);
-            if (filled_[size_t(i)] && !claimed_[size_t(i)] && hash_[size_t(i)] == e.localHash) {
-                item.local = Local::Same;
-                item.place = i;
-                claimed_[size_t(i)] = true;
-            }
+            if (filled_[size_t(i)] && !claimed_[size_t(i)] && hash_[size_t(i)] == e.localHash)
+                claim(item, i, Local::Same);
         }
-        // Moved: the same content in a slot no remembered card holds.
+    }
+
+    // Moved: the same content in a slot no remembered card holds.
+    void claimMoved() {
         for (Item& item : items_) {
             if (item.place >= 0 || item.entry.group < 0) continue;
             for (int i = 0; i < int(hash_.size()); ++i)
                 if (filled_[size_t(i)] && !claimed_[size_t(i)] &&
                     hash_[size_t(i)] == item.entry.localHash) {
-                    item.local = Local::Changed;
-                    item.place = i;
-                    claimed_[size_t(i)] = true;
+                    claim(item, i, Local::Changed);
                     break;
                 }
         }
-        // Changed in its place.
+    }
+
+    // Changed in its place.
+    void claimChangedInPlace() {
         for (Item& item : items_) {
             const SyncEntry& e = item.entry;
             if (item.place >= 0 || e.group < 0) continue;
             const int i = Index(e.group, e.slot);
-            if (filled_[size_t(i)] && !claimed_[size_t(i)]) {
-                item.local = Local::Changed;
-                item.place = i;
-                claimed_[size_t(i)] = true;
-            }
+            if (filled_[size_t(i)] && !claimed_[size_t(i)]) claim(item, i, Local::Changed);
         }
-        for (Item& item : items_)
-            if (item.local == Local::Same && item.entry.dirty) item.local = Local::Changed;
     }
 
     void findServer() {
@@ -133,64 +142,85 @@ class Planner {
         QSet<QString> hrefs, uids;
         QSet<int> matched;
         for (const ServerCardData& c : in_.server.changed) {
-            if (hrefs.contains(c.href)) {
-                plan_.messages << QStringLiteral("The server named the card %1 twice: passed over "
-                                                 "the second time.")
-                                      .arg(ShownText(c.href));
-                continue;
-            }
-            hrefs.insert(c.href);
-            ServerCard read = ReadServerCard(c.card);
-            if (!read.uid.isEmpty()) {
-                if (uids.contains(read.uid)) {
-                    plan_.messages << QStringLiteral("The card %1 has the UID of another card "
-                                                     "(%2): left on the server as it is.")
-                                          .arg(ShownText(c.href), ShownText(read.uid));
-                    continue;
-                }
-                uids.insert(read.uid);
-            }
-            int k = byHref.value(c.href, -1);
-            if (k < 0 && !read.uid.isEmpty()) {
-                k = byUid.value(read.uid, -1);
-                // A card of ours under another address: the same card when
-                // its own address is gone or was never confirmed.
-                if (k >= 0 && !items_[k].entry.href.isEmpty() && !relink_ &&
-                    !in_.server.removed.contains(items_[k].entry.href) &&
-                    !items_[k].entry.etag.isEmpty())
-                    k = -1;
-            }
+            const std::optional<ServerCard> read = readOnce(c, hrefs, uids);
+            if (!read) continue;
+            int k = itemOf(c, *read, byHref, byUid);
             if (k >= 0 && matched.contains(k)) k = -1;
             if (k < 0) {
-                fresh_ << std::make_pair(c, read);
+                fresh_ << std::make_pair(c, *read);
                 continue;
             }
             matched.insert(k);
-            Item& item = items_[k];
-            item.card = c;
-            item.read = read;
-            item.entry.href = c.href;
-            if (c.card == item.entry.card) {
-                item.server = Server::Same;
-                item.entry.etag = c.etag;
-            } else {
-                item.server = Server::Changed;
-            }
+            linkServerCard(items_[k], c, *read);
         }
-        for (int k = 0; k < items_.size(); ++k) {
-            Item& item = items_[k];
-            if (matched.contains(k)) continue;
-            const bool confirmed = !item.entry.etag.isEmpty();
-            if (relink_ || !confirmed) {
-                // Not on this book (or never confirmed): ours is sent anew.
-                item.entry.etag.clear();
-                item.entry.card.clear();
-                if (relink_ && item.entry.href.isEmpty()) item.entry.uid.clear();
-                continue;
-            }
-            if (in_.server.removed.contains(item.entry.href) || in_.server.complete)
-                item.server = Server::Removed;
+        for (int k = 0; k < items_.size(); ++k)
+            if (!matched.contains(k)) notOnServer(items_[k]);
+    }
+
+    // The card read, unless the server named it before or another card has
+    // its UID (then passed over, with a message).
+    std::optional<ServerCard> readOnce(const ServerCardData& c, QSet<QString>& hrefs,
+                                       QSet<QString>& uids) {
+        if (hrefs.contains(c.href)) {
+            plan_.messages << QStringLiteral("The server named the card %1 twice: passed over "
+                                             "the second time.")
+                                  .arg(ShownText(c.href));
+            return std::nullopt;
         }
+        hrefs.insert(c.href);
+        ServerCard read = ReadServerCard(c.card);
+        if (!read.uid.isEmpty()) {
+            if (uids.contains(read.uid)) {
+                plan_.messages << QStringLiteral("The card %1 has the UID of another card "
+                                                 "(%2): left on the server as it is.")
+                                      .arg(ShownText(c.href), ShownText(read.uid));
+                return std::nullopt;
+            }
+            uids.insert(read.uid);
+        }
+        return read;
+    }
+
+    // The item a server card is: by its address, else by its UID; -1 when none.
+    int itemOf(const ServerCardData& c, const ServerCard& read, const QHash<QString, int>& byHref,
+               const QHash<QString, int>& byUid) const {
+        int k = byHref.value(c.href, -1);
+        if (k < 0 && !read.uid.isEmpty()) {
+            k = byUid.value(read.uid, -1);
+            // A card of ours under another address: the same card when
+            // its own address is gone or was never confirmed.
+            if (k >= 0 && !items_[k].entry.href.isEmpty() && !relink_ &&
+                !in_.server.removed.contains(items_[k].entry.href) &&
+                !items_[k].entry.etag.isEmpty())
+                k = -1;
+        }
+        return k;
+    }
+
+    static void linkServerCard(Item& item, const ServerCardData& c, const ServerCard& read) {
+        item.card = c;
+        item.read = read;
+        item.entry.href = c.href;
+        if (c.card == item.entry.card) {
+            item.server = Server::Same;
+            item.entry.etag = c.etag;
+        } else {
+            item.server = Server::Changed;
+        }
+    }
+
+    // An item no card of the server's listing matched.
+    void notOnServer(Item& item) const {
+        const bool confirmed = !item.entry.etag.isEmpty();
+        if (relink_ || !confirmed) {
+            // Not on this book (or never confirmed): ours is sent anew.
+            item.entry.etag.clear();
+            item.entry.card.clear();
+            if (relink_ && item.entry.href.isEmpty()) item.entry.uid.clear();
+            return;
+        }
+        if (in_.server.removed.contains(item.entry.href) || in_.server.complete)
+            item.server = Server::Removed;
     }
 
     bool freeSlot(int i) const { return !filled_[size_t(i)] && !claimed_[size_t(i)]; }
@@ -407,76 +437,92 @@ class Planner {
     }
 
     void serverChanged(Item& item) {
-        SyncEntry& e = item.entry;
         const ContactVersion theirs = item.read.version();
+        if (item.local == Local::Gone)
+            changedThereGoneHere(item, theirs);
+        else if (item.local == Local::Same)
+            changedThereOnly(item, theirs);
+        else
+            changedOnBoth(item, theirs);
+    }
+
+    // Emptied here, changed on the server: back in its slot, or another free one.
+    void changedThereGoneHere(Item& item, const ContactVersion& theirs) {
+        SyncEntry& e = item.entry;
+        int i = e.group >= 0 ? Index(e.group, e.slot) : -1;
+        if (i < 0 || !freeSlot(i)) i = e.group >= 0 ? firstFree(e.group) : -1;
+        if (i < 0) i = firstFree(in_.incomingGroup);
+        if (i < 0) {
+            notFitted(item.card, item.read.contact.name,
+                      QStringLiteral("emptied here but changed on the server; no room to "
+                                     "bring it back"));
+            e.group = e.slot = -1;
+            return;
+        }
+        write(i, theirs);
+        linked(e, item.card, item.read, i, theirs);
+        plan_.messages << QStringLiteral("%1 was emptied here but changed on the server: "
+                                         "it is back in %2.")
+                              .arg(Quoted(item.read.contact.name), Where(e.group, e.slot));
+    }
+
+    // Changed on the server only: the server's version here.
+    void changedThereOnly(Item& item, const ContactVersion& theirs) {
+        int i = item.place;
+        const CardContact& c = item.read.contact;
+        if (c.group >= 0 && Index(c.group, c.slot) != i && freeSlot(Index(c.group, c.slot))) {
+            // Moved on another desk.
+            empty(i);
+            i = Index(c.group, c.slot);
+            item.place = i;
+        }
+        write(i, theirs);
+        linked(item.entry, item.card, item.read, i, theirs);
+    }
+
+    void changedOnBoth(Item& item, const ContactVersion& theirs) {
+        SyncEntry& e = item.entry;
         const ContactVersion base = ReadServerCard(e.card).version();
-        if (item.local == Local::Gone) {
-            int i = e.group >= 0 ? Index(e.group, e.slot) : -1;
-            if (i < 0 || !freeSlot(i)) i = e.group >= 0 ? firstFree(e.group) : -1;
-            if (i < 0) i = firstFree(in_.incomingGroup);
-            if (i < 0) {
-                notFitted(item.card, item.read.contact.name,
-                          QStringLiteral("emptied here but changed on the server; no room to "
-                                         "bring it back"));
-                e.group = e.slot = -1;
-                return;
-            }
-            write(i, theirs);
-            linked(e, item.card, item.read, i, theirs);
-            plan_.messages << QStringLiteral("%1 was emptied here but changed on the server: "
-                                             "it is back in %2.")
-                                  .arg(Quoted(item.read.contact.name), Where(e.group, e.slot));
-            return;
-        }
-        if (item.local == Local::Same) {
-            int i = item.place;
-            const CardContact& c = item.read.contact;
-            if (c.group >= 0 && Index(c.group, c.slot) != i && freeSlot(Index(c.group, c.slot))) {
-                // Moved on another desk.
-                empty(i);
-                i = Index(c.group, c.slot);
-                item.place = i;
-            }
-            write(i, theirs);
-            linked(e, item.card, item.read, i, theirs);
-            return;
-        }
-        // Changed on both sides.
         const ContactMerge m = MergeContact(base, localAt(item.place), theirs);
-        if (m.otherCopy) {
-            int i = firstFree(item.place / kSlotsPerGroup);
-            if (i < 0) i = firstFree(in_.incomingGroup);
-            if (i < 0) {
-                plan_.conflicts << QStringLiteral("%1 (%2) was changed here and on the server "
-                                                  "(%3); there is no room for the server's "
-                                                  "version, so nothing was sent: it waits for "
-                                                  "a free slot.")
-                                       .arg(Quoted(FieldText(localAt(item.place).record.Name)),
-                                            Where(e.group, e.slot),
-                                            m.conflicts.join(QStringLiteral(", ")));
-                // Fetched again next time.
-                if (!waiting_.contains(e.href)) waiting_ << e.href;
-                return;
-            }
-            ContactVersion copy = *m.otherCopy;
-            const QString copyName = ServerCopyName(FieldText(copy.record.Name));
-            copy.record.Name = MakeField(copyName);
-            write(i, copy);
-            plan_.conflicts << QStringLiteral("%1 (%2) was changed here and on the server (%3): "
-                                              "the server's version is kept as %4 in %5.")
-                                   .arg(Quoted(FieldText(localAt(item.place).record.Name)),
-                                        Where(item.place / kSlotsPerGroup,
-                                              item.place % kSlotsPerGroup),
-                                        m.conflicts.join(QStringLiteral(", ")), Quoted(copyName),
-                                        Where(i / kSlotsPerGroup, i % kSlotsPerGroup));
-            copies_ << i;
-        }
+        if (m.otherCopy && !keepServerCopy(item, m)) return;
         if (!(m.merged == localAt(item.place))) write(item.place, m.merged);
         if (m.merged == theirs && item.place == e.group * kSlotsPerGroup + e.slot) {
             linked(e, item.card, item.read, item.place, m.merged);
             return;
         }
         sendChange(item, item.card.card, theirs, item.card.etag);
+    }
+
+    // The server's side of a conflict as a copy in a free slot; false (the
+    // card waits for the next sync) when there is none.
+    bool keepServerCopy(const Item& item, const ContactMerge& m) {
+        const SyncEntry& e = item.entry;
+        int i = firstFree(item.place / kSlotsPerGroup);
+        if (i < 0) i = firstFree(in_.incomingGroup);
+        if (i < 0) {
+            plan_.conflicts << QStringLiteral("%1 (%2) was changed here and on the server "
+                                              "(%3); there is no room for the server's "
+                                              "version, so nothing was sent: it waits for "
+                                              "a free slot.")
+                                   .arg(Quoted(FieldText(localAt(item.place).record.Name)),
+                                        Where(e.group, e.slot),
+                                        m.conflicts.join(QStringLiteral(", ")));
+            // Fetched again next time.
+            if (!waiting_.contains(e.href)) waiting_ << e.href;
+            return false;
+        }
+        ContactVersion copy = *m.otherCopy;
+        const QString copyName = ServerCopyName(FieldText(copy.record.Name));
+        copy.record.Name = MakeField(copyName);
+        write(i, copy);
+        plan_.conflicts << QStringLiteral("%1 (%2) was changed here and on the server (%3): "
+                                          "the server's version is kept as %4 in %5.")
+                               .arg(Quoted(FieldText(localAt(item.place).record.Name)),
+                                    Where(item.place / kSlotsPerGroup, item.place % kSlotsPerGroup),
+                                    m.conflicts.join(QStringLiteral(", ")), Quoted(copyName),
+                                    Where(i / kSlotsPerGroup, i % kSlotsPerGroup));
+        copies_ << i;
+        return true;
     }
 
     // Cards the state does not know: linked to a slot that holds the same

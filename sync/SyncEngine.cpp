@@ -269,6 +269,13 @@ class Engine {
         for (const QString& name : listed.removed) server.removed << fullHref(name);
         server.complete = listed.complete;
         if (fetch.isEmpty()) return std::nullopt;
+        return fetchListed(fetch, listed, byHref, server, unread);
+    }
+
+    // The listed cards the state does not hold, fetched into `server`.
+    std::optional<Stop> fetchListed(QStringList fetch, const Listed& listed,
+                                    const QHash<QString, const SyncEntry*>& byHref,
+                                    ServerChanges& server, QStringList& unread) {
         fetch.sort();
         progress_total_ += int(fetch.size() / 100) + 1;
         auto r = client_.fetchCards(book_, fetch);
@@ -382,79 +389,102 @@ class Engine {
         return k == Kind::Network || k == Kind::Timeout || k == Kind::Tls || k == Kind::Auth;
     }
 
+    // "<name> (<where>)" of the slot a put is for, for the report.
+    static QString PutWho(const ServerPut& p, const QHash<int, QString>& names) {
+        return QStringLiteral("%1 (%2)").arg(
+            Quoted(names.value(p.entry.group * kSlotsPerGroup + p.entry.slot)),
+            Where(p.entry.group, p.entry.slot));
+    }
+
+    // A put the server took: the entry with the ETag it answered.
+    void putTaken(const ServerPut& p, const QByteArray& etag, const QString& who, SyncState& state,
+                  QStringList& withoutEtag) {
+        SyncEntry* e = entryOf(state, p.href);
+        SyncEntry next = p.entry;
+        next.etag = QString::fromUtf8(etag);
+        if (e)
+            *e = next;
+        else
+            state.entries << next;
+        if (etag.isEmpty()) withoutEtag << nameOf(p.href);
+        ++report_.sent;
+        report_.lines << QStringLiteral("Sent %1.").arg(who);
+    }
+
+    // A put the server refused: another pass, a problem, or (set in `fatal`
+    // when it is the first) a failure that ends the sending.
+    void putRefused(const ServerPut& p, const DavError& err, const QString& who, SyncState& state,
+                    std::optional<Stop>& fatal) {
+        if (err.kind == Kind::PreconditionFailed && !lastRound_) {
+            retry_ = true;
+        } else if (err.kind == Kind::UidConflict && !err.existingHref.isEmpty() && !lastRound_) {
+            // The book has the card already (a sync cut off, another
+            // client): this slot becomes that card, merged next pass.
+            if (SyncEntry* e = entryOf(state, p.href)) {
+                e->href = fullHref(err.existingHref);
+                e->etag.clear();
+                e->card.clear();
+                e->dirty = true;
+                if (!state.waiting.contains(e->href)) state.waiting << e->href;
+            }
+            retry_ = true;
+        } else if (err.kind == Kind::PreconditionFailed) {
+            report_.problems << QStringLiteral("%1 changed on the server again while it "
+                                               "was sent; it waits for the next sync.")
+                                    .arg(who);
+        } else {
+            report_.problems << QStringLiteral("%1 was not sent: %2").arg(who, err.message);
+            if (Fatal(err.kind) && !fatal) fatal = FromDav(err);
+        }
+    }
+
+    // The server gave no ETag for these: the card as it keeps it, and its
+    // ETag; an entry still without one is sent again next time.
+    void fetchSentWithoutEtag(const QStringList& withoutEtag, SyncState& state,
+                              std::optional<Stop>& fatal) {
+        auto got = client_.fetchCards(book_, withoutEtag);
+        if (got) {
+            for (const dav::Card& c : got->cards)
+                if (SyncEntry* e = entryOf(state, fullHref(c.href))) {
+                    e->etag = QString::fromUtf8(c.etag);
+                    e->card = c.data;
+                }
+        } else if (Fatal(got.error().kind) && !fatal) {
+            fatal = FromDav(got.error());
+        }
+        for (SyncEntry& e : state.entries)
+            if (e.etag.isEmpty() && withoutEtag.contains(nameOf(e.href))) e.dirty = true;
+    }
+
+    // One batch of puts, the state saved after it.
+    std::optional<Stop> sendPutBatch(const QList<ServerPut>& batch, SyncState& state,
+                                     const QHash<int, QString>& names) {
+        QList<dav::Client::Put> requests;
+        for (const ServerPut& p : batch)
+            requests << dav::Client::Put{nameOf(p.href), p.card, p.ifMatch.toUtf8()};
+        const auto results = client_.putCards(book_, requests, kInFlight);
+        tick(int(batch.size()));
+        std::optional<Stop> fatal;
+        QStringList withoutEtag;
+        for (qsizetype k = 0; k < batch.size(); ++k) {
+            const ServerPut& p = batch[k];
+            const auto& r = results[k];
+            const QString who = PutWho(p, names);
+            if (r)
+                putTaken(p, *r, who, state, withoutEtag);
+            else
+                putRefused(p, r.error(), who, state, fatal);
+        }
+        if (!withoutEtag.isEmpty()) fetchSentWithoutEtag(withoutEtag, state, fatal);
+        if (auto bad = saveState(state)) return bad;
+        return fatal;
+    }
+
     std::optional<Stop> sendPuts(const QList<ServerPut>& puts, SyncState& state,
                                  const QHash<int, QString>& names) {
         for (qsizetype from = 0; from < puts.size(); from += kBatch) {
             if (stopAsked()) return stopped();
-            const QList<ServerPut> batch = puts.mid(from, kBatch);
-            QList<dav::Client::Put> requests;
-            for (const ServerPut& p : batch)
-                requests << dav::Client::Put{nameOf(p.href), p.card, p.ifMatch.toUtf8()};
-            const auto results = client_.putCards(book_, requests, kInFlight);
-            tick(int(batch.size()));
-            std::optional<Stop> fatal;
-            QStringList withoutEtag;
-            for (qsizetype k = 0; k < batch.size(); ++k) {
-                const ServerPut& p = batch[k];
-                const auto& r = results[k];
-                const QString who = QStringLiteral("%1 (%2)").arg(
-                    Quoted(names.value(p.entry.group * kSlotsPerGroup + p.entry.slot)),
-                    Where(p.entry.group, p.entry.slot));
-                if (r) {
-                    SyncEntry* e = entryOf(state, p.href);
-                    SyncEntry next = p.entry;
-                    next.etag = QString::fromUtf8(*r);
-                    if (e)
-                        *e = next;
-                    else
-                        state.entries << next;
-                    if (r->isEmpty()) withoutEtag << nameOf(p.href);
-                    ++report_.sent;
-                    report_.lines << QStringLiteral("Sent %1.").arg(who);
-                    continue;
-                }
-                const DavError& err = r.error();
-                if (err.kind == Kind::PreconditionFailed && !lastRound_) {
-                    retry_ = true;
-                } else if (err.kind == Kind::UidConflict && !err.existingHref.isEmpty() &&
-                           !lastRound_) {
-                    // The book has the card already (a sync cut off, another
-                    // client): this slot becomes that card, merged next pass.
-                    if (SyncEntry* e = entryOf(state, p.href)) {
-                        e->href = fullHref(err.existingHref);
-                        e->etag.clear();
-                        e->card.clear();
-                        e->dirty = true;
-                        if (!state.waiting.contains(e->href)) state.waiting << e->href;
-                    }
-                    retry_ = true;
-                } else if (err.kind == Kind::PreconditionFailed) {
-                    report_.problems << QStringLiteral("%1 changed on the server again while it "
-                                                       "was sent; it waits for the next sync.")
-                                            .arg(who);
-                } else {
-                    report_.problems << QStringLiteral("%1 was not sent: %2").arg(who, err.message);
-                    if (Fatal(err.kind) && !fatal) fatal = FromDav(err);
-                }
-            }
-            if (!withoutEtag.isEmpty()) {
-                // The server gave no ETag: the card as it keeps it, and its ETag.
-                auto got = client_.fetchCards(book_, withoutEtag);
-                if (got) {
-                    for (const dav::Card& c : got->cards)
-                        if (SyncEntry* e = entryOf(state, fullHref(c.href))) {
-                            e->etag = QString::fromUtf8(c.etag);
-                            e->card = c.data;
-                        }
-                } else if (Fatal(got.error().kind) && !fatal) {
-                    fatal = FromDav(got.error());
-                }
-                // An entry still without an ETag is sent again next time.
-                for (SyncEntry& e : state.entries)
-                    if (e.etag.isEmpty() && withoutEtag.contains(nameOf(e.href))) e.dirty = true;
-            }
-            if (auto bad = saveState(state)) return bad;
-            if (fatal) return fatal;
+            if (auto bad = sendPutBatch(puts.mid(from, kBatch), state, names)) return bad;
         }
         return std::nullopt;
     }
