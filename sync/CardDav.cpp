@@ -108,110 +108,155 @@ QString Key(const QXmlStreamReader& xml) {
     return QStringLiteral("?");
 }
 
-std::optional<QString> ParseMultistatus(const QByteArray& body, qint64 maxCard, Multistatus* out) {
-    QXmlStreamReader xml(body);
-    QStringList stack;
-    Entry entry;
-    Props pending;
-    int propstatStatus = 0;
-    QString text;
-    auto within = [&](const char* key) { return stack.contains(QLatin1String(key)); };
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-            return QStringLiteral("it declares a document type");
-        case QXmlStreamReader::StartElement: {
-            const QString key = Key(xml);
-            if (stack.isEmpty() && key != QLatin1String("d:multistatus"))
-                return QStringLiteral("it is not a multistatus answer");
-            const QString parent = stack.isEmpty() ? QString() : stack.last();
-            stack.push_back(key);
-            text.clear();
-            if (key == QLatin1String("d:response")) {
-                entry = Entry();
-            } else if (key == QLatin1String("d:propstat")) {
-                pending = Props();
-                propstatStatus = 0;
-            } else if (within("d:prop")) {
-                if (parent == QLatin1String("d:resourcetype")) {
-                    if (key == QLatin1String("d:collection")) pending.collection = true;
-                    if (key == QLatin1String("c:addressbook")) pending.addressBook = true;
-                } else if (key == QLatin1String("d:sync-collection") &&
-                           within("d:supported-report-set")) {
-                    pending.syncReport = true;
-                } else if (key == QLatin1String("c:address-data")) {
-                    pending.hasData = true;
-                }
+// The reading of a multistatus body, element by element.
+class MultistatusReader {
+  public:
+    MultistatusReader(qint64 maxCard, Multistatus* out) : maxCard_(maxCard), out_(out) {}
+
+    // Nothing, or why the body is refused.
+    std::optional<QString> read(const QByteArray& body) {
+        QXmlStreamReader xml(body);
+        while (!xml.atEnd()) {
+            switch (xml.readNext()) {
+            case QXmlStreamReader::DTD:
+                return QStringLiteral("it declares a document type");
+            case QXmlStreamReader::StartElement:
+                if (!start(Key(xml))) return QStringLiteral("it is not a multistatus answer");
+                break;
+            case QXmlStreamReader::Characters:
+                characters(xml.text());
+                break;
+            case QXmlStreamReader::EndElement:
+                end();
+                break;
+            default:
+                break;
             }
-            break;
         }
-        case QXmlStreamReader::Characters:
-            if (!stack.isEmpty() && stack.last() == QLatin1String("c:address-data")) {
-                if (pending.dataTooLarge) break;
-                if (pending.addressData.size() + xml.text().size() > maxCard) {
-                    pending.dataTooLarge = true;
-                    pending.addressData.clear();
-                    break;
-                }
-                pending.addressData += xml.text();
-            } else if (text.size() < 8192) {
-                text += xml.text();
-            }
-            break;
-        case QXmlStreamReader::EndElement: {
-            const QString key = stack.takeLast();
-            const QString parent = stack.isEmpty() ? QString() : stack.last();
-            const QString value = text.trimmed();
-            if (key == QLatin1String("d:href") && parent == QLatin1String("d:response")) {
-                if (entry.href.isEmpty()) entry.href = value;
-            } else if (key == QLatin1String("d:status") && parent == QLatin1String("d:response")) {
-                entry.status = StatusOf(value);
-            } else if (key == QLatin1String("d:status") && parent == QLatin1String("d:propstat")) {
-                propstatStatus = StatusOf(value);
-            } else if (key == QLatin1String("d:propstat")) {
-                if (propstatStatus >= 200 && propstatStatus < 300) {
-                    Props& p = entry.props;
-                    if (!pending.etag.isEmpty()) p.etag = pending.etag;
-                    if (!pending.displayName.isEmpty()) p.displayName = pending.displayName;
-                    p.collection = p.collection || pending.collection;
-                    p.addressBook = p.addressBook || pending.addressBook;
-                    p.syncReport = p.syncReport || pending.syncReport;
-                    if (!pending.principal.isEmpty()) p.principal = pending.principal;
-                    if (!pending.homeSet.isEmpty()) p.homeSet = pending.homeSet;
-                    if (pending.hasData) {
-                        p.hasData = true;
-                        p.dataTooLarge = pending.dataTooLarge;
-                        p.addressData = std::move(pending.addressData);
-                    }
-                }
-            } else if (key == QLatin1String("d:response")) {
-                out->entries.push_back(std::move(entry));
-                entry = Entry();
-            } else if (key == QLatin1String("d:getetag")) {
-                pending.etag = value.toUtf8();
-            } else if (key == QLatin1String("d:displayname")) {
-                pending.displayName = value;
-            } else if (key == QLatin1String("d:href") &&
-                       parent == QLatin1String("d:current-user-principal")) {
-                pending.principal = value;
-            } else if (key == QLatin1String("d:href") &&
-                       parent == QLatin1String("c:addressbook-home-set")) {
-                if (pending.homeSet.isEmpty()) pending.homeSet = value;
-            } else if (key == QLatin1String("d:sync-token") &&
-                       parent == QLatin1String("d:multistatus")) {
-                out->token = value.toUtf8();
-                out->hasToken = true;
-            }
-            text.clear();
-            break;
+        if (xml.hasError())
+            return QStringLiteral("%1 (line %2)").arg(xml.errorString()).arg(xml.lineNumber());
+        return std::nullopt;
+    }
+
+  private:
+    bool within(const char* key) const { return stack_.contains(QLatin1String(key)); }
+
+    // False for a document that is no multistatus.
+    bool start(const QString& key) {
+        if (stack_.isEmpty() && key != QLatin1String("d:multistatus")) return false;
+        const QString parent = stack_.isEmpty() ? QString() : stack_.last();
+        stack_.push_back(key);
+        text_.clear();
+        if (key == QLatin1String("d:response")) {
+            entry_ = Entry();
+        } else if (key == QLatin1String("d:propstat")) {
+            pending_ = Props();
+            propstatStatus_ = 0;
+        } else if (within("d:prop")) {
+            startProp(key, parent);
         }
-        default:
-            break;
+        return true;
+    }
+
+    void startProp(const QString& key, const QString& parent) {
+        if (parent == QLatin1String("d:resourcetype")) {
+            if (key == QLatin1String("d:collection")) pending_.collection = true;
+            if (key == QLatin1String("c:addressbook")) pending_.addressBook = true;
+        } else if (key == QLatin1String("d:sync-collection") && within("d:supported-report-set")) {
+            pending_.syncReport = true;
+        } else if (key == QLatin1String("c:address-data")) {
+            pending_.hasData = true;
         }
     }
-    if (xml.hasError())
-        return QStringLiteral("%1 (line %2)").arg(xml.errorString()).arg(xml.lineNumber());
-    return std::nullopt;
+
+    void characters(QStringView chars) {
+        if (!stack_.isEmpty() && stack_.last() == QLatin1String("c:address-data")) {
+            if (pending_.dataTooLarge) return;
+            if (pending_.addressData.size() + chars.size() > maxCard_) {
+                pending_.dataTooLarge = true;
+                pending_.addressData.clear();
+                return;
+            }
+            pending_.addressData += chars;
+        } else if (text_.size() < 8192) {
+            text_ += chars;
+        }
+    }
+
+    void end() {
+        const QString key = stack_.takeLast();
+        const QString parent = stack_.isEmpty() ? QString() : stack_.last();
+        const QString value = text_.trimmed();
+        if (!endStructure(key, parent, value)) endValue(key, parent, value);
+        text_.clear();
+    }
+
+    // The end of a response, a propstat or their href and status; false for
+    // any other element.
+    bool endStructure(const QString& key, const QString& parent, const QString& value) {
+        if (key == QLatin1String("d:href") && parent == QLatin1String("d:response")) {
+            if (entry_.href.isEmpty()) entry_.href = value;
+        } else if (key == QLatin1String("d:status") && parent == QLatin1String("d:response")) {
+            entry_.status = StatusOf(value);
+        } else if (key == QLatin1String("d:status") && parent == QLatin1String("d:propstat")) {
+            propstatStatus_ = StatusOf(value);
+        } else if (key == QLatin1String("d:propstat")) {
+            if (propstatStatus_ >= 200 && propstatStatus_ < 300) keepPending();
+        } else if (key == QLatin1String("d:response")) {
+            out_->entries.push_back(std::move(entry_));
+            entry_ = Entry();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // A successful propstat's properties go to its response.
+    void keepPending() {
+        Props& p = entry_.props;
+        if (!pending_.etag.isEmpty()) p.etag = pending_.etag;
+        if (!pending_.displayName.isEmpty()) p.displayName = pending_.displayName;
+        p.collection = p.collection || pending_.collection;
+        p.addressBook = p.addressBook || pending_.addressBook;
+        p.syncReport = p.syncReport || pending_.syncReport;
+        if (!pending_.principal.isEmpty()) p.principal = pending_.principal;
+        if (!pending_.homeSet.isEmpty()) p.homeSet = pending_.homeSet;
+        if (pending_.hasData) {
+            p.hasData = true;
+            p.dataTooLarge = pending_.dataTooLarge;
+            p.addressData = std::move(pending_.addressData);
+        }
+    }
+
+    void endValue(const QString& key, const QString& parent, const QString& value) {
+        if (key == QLatin1String("d:getetag")) {
+            pending_.etag = value.toUtf8();
+        } else if (key == QLatin1String("d:displayname")) {
+            pending_.displayName = value;
+        } else if (key == QLatin1String("d:href") &&
+                   parent == QLatin1String("d:current-user-principal")) {
+            pending_.principal = value;
+        } else if (key == QLatin1String("d:href") &&
+                   parent == QLatin1String("c:addressbook-home-set")) {
+            if (pending_.homeSet.isEmpty()) pending_.homeSet = value;
+        } else if (key == QLatin1String("d:sync-token") &&
+                   parent == QLatin1String("d:multistatus")) {
+            out_->token = value.toUtf8();
+            out_->hasToken = true;
+        }
+    }
+
+    qint64 maxCard_;
+    Multistatus* out_;
+    QStringList stack_;
+    Entry entry_;
+    Props pending_;
+    int propstatStatus_ = 0;
+    QString text_;
+};
+
+std::optional<QString> ParseMultistatus(const QByteArray& body, qint64 maxCard, Multistatus* out) {
+    return MultistatusReader(maxCard, out).read(body);
 }
 
 // The preconditions a DAV:error body names: "c:no-uid-conflict" with its
@@ -599,6 +644,61 @@ Skipped Outside(const QString& href) {
 
 } // namespace
 
+namespace {
+
+// Where a PROPFIND for the home set was answered from, and what it named.
+using HomeAnswer = std::pair<QUrl, Props>;
+
+DavResult<HomeAnswer> ReadHomeAnswer(DavResult<Client::Response> r, qint64 maxCard) {
+    if (!r) return r.error();
+    if (r->status != 207) return StatusError(r->status, r->url);
+    Multistatus ms;
+    if (auto bad = ParseMultistatus(r->body, maxCard, &ms)) return Malformed(r->url, *bad);
+    Props props;
+    for (const Entry& e : ms.entries) {
+        if (!e.props.principal.isEmpty()) props.principal = e.props.principal;
+        if (!e.props.homeSet.isEmpty()) props.homeSet = e.props.homeSet;
+    }
+    return std::pair{r->url, props};
+}
+
+// The folder `href` names, as seen from `from`; nothing on another server.
+std::optional<QUrl> Inside(const QUrl& from, const QString& href) {
+    const QUrl url = WithSlash(from.resolved(QUrl(href, QUrl::TolerantMode)));
+    if (!url.isValid() || !SameOrigin(url, from)) return std::nullopt;
+    return url;
+}
+
+// A failure at one start that leaves the next start worth asking.
+bool TryNextStart(const DavError& error) {
+    const auto kind = error.kind;
+    return kind == DavError::Kind::NotFound || kind == DavError::Kind::Http ||
+           kind == DavError::Kind::BadAnswer;
+}
+
+// The home set an answer leads to, asking the user's principal when the
+// answer names only that; nothing when it names neither.
+DavResult<std::optional<QUrl>>
+HomeOf(HomeAnswer found, const std::function<DavResult<HomeAnswer>(const QUrl&)>& ask) {
+    auto [from, props] = std::move(found);
+    if (props.homeSet.isEmpty() && !props.principal.isEmpty()) {
+        const auto principal = Inside(from, props.principal);
+        if (!principal)
+            return Malformed(from, QStringLiteral("the user's principal lies on another "
+                                                  "server"));
+        auto second = ask(*principal);
+        if (!second) return second.error();
+        from = second->first;
+        props.homeSet = second->second.homeSet;
+    }
+    if (props.homeSet.isEmpty()) return std::optional<QUrl>();
+    const auto home = Inside(from, props.homeSet);
+    if (!home) return Malformed(from, QStringLiteral("the address books lie on another server"));
+    return home;
+}
+
+} // namespace
+
 DavResult<QUrl> Client::homeSet() {
     if (homeSet_) return *homeSet_;
     QUrl wellKnown = account_.server;
@@ -607,54 +707,23 @@ DavResult<QUrl> Client::homeSet() {
                                    ? QList<QUrl>{wellKnown, account_.server}
                                    : QList<QUrl>{account_.server, wellKnown};
     const QByteArray body = Propfind("<d:current-user-principal/><c:addressbook-home-set/>");
-    auto ask = [&](const QUrl& url) -> DavResult<std::pair<QUrl, Props>> {
-        auto r = send({"PROPFIND", url, body, {{"Depth", "0"}}, account_.maxXmlBytes});
-        if (!r) return r.error();
-        if (r->status != 207) return StatusError(r->status, r->url);
-        Multistatus ms;
-        if (auto bad = ParseMultistatus(r->body, account_.maxCardBytes, &ms))
-            return Malformed(r->url, *bad);
-        Props props;
-        for (const Entry& e : ms.entries) {
-            if (!e.props.principal.isEmpty()) props.principal = e.props.principal;
-            if (!e.props.homeSet.isEmpty()) props.homeSet = e.props.homeSet;
-        }
-        return std::pair{r->url, props};
-    };
-    auto inside = [&](const QUrl& from, const QString& href) -> std::optional<QUrl> {
-        const QUrl url = WithSlash(from.resolved(QUrl(href, QUrl::TolerantMode)));
-        if (!url.isValid() || !SameOrigin(url, from)) return std::nullopt;
-        return url;
+    auto ask = [&](const QUrl& url) {
+        return ReadHomeAnswer(send({"PROPFIND", url, body, {{"Depth", "0"}}, account_.maxXmlBytes}),
+                              account_.maxCardBytes);
     };
     std::optional<DavError> last;
     for (const QUrl& start : starts) {
         auto found = ask(start);
         if (!found) {
-            const auto kind = found.error().kind;
-            if (kind == DavError::Kind::NotFound || kind == DavError::Kind::Http ||
-                kind == DavError::Kind::BadAnswer) {
-                if (!last) last = found.error();
-                continue;
-            }
-            return found.error();
+            if (!TryNextStart(found.error())) return found.error();
+            if (!last) last = found.error();
+            continue;
         }
-        auto [from, props] = *found;
-        if (props.homeSet.isEmpty() && !props.principal.isEmpty()) {
-            const auto principal = inside(from, props.principal);
-            if (!principal)
-                return Malformed(from, QStringLiteral("the user's principal lies on another "
-                                                      "server"));
-            auto second = ask(*principal);
-            if (!second) return second.error();
-            from = second->first;
-            props.homeSet = second->second.homeSet;
-        }
-        if (props.homeSet.isEmpty()) continue;
-        const auto home = inside(from, props.homeSet);
-        if (!home)
-            return Malformed(from, QStringLiteral("the address books lie on another server"));
-        homeSet_ = *home;
-        return *home;
+        auto home = HomeOf(std::move(*found), ask);
+        if (!home) return home.error();
+        if (!*home) continue;
+        homeSet_ = **home;
+        return **home;
     }
     if (last && last->kind != DavError::Kind::NotFound) return *last;
     return Error(DavError::Kind::NotFound,
@@ -809,6 +878,48 @@ DavResult<Listing> Client::listCards(const QUrl& bookUrl) {
     return listing;
 }
 
+namespace {
+
+Skipped TooLarge(const QString& href, const QString& name, qint64 maxCard) {
+    return Skipped{href, QStringLiteral("The card %1 is larger than %2 MB; it was left on the "
+                                        "server.")
+                             .arg(name, Megabytes(maxCard))};
+}
+
+// One answer of a multiget for the card `name`: the card, or why there is none.
+void TakeFetched(Entry& e, const QString& name, qint64 maxCard, Fetched* fetched) {
+    const bool gone = e.status == 404 || e.status == 410 || (!e.props.hasData && e.status != 0);
+    if (!gone && e.props.dataTooLarge) {
+        fetched->skipped.push_back(TooLarge(e.href, name, maxCard));
+    } else if (gone || !e.props.hasData || e.props.etag.isEmpty()) {
+        fetched->missing.push_back(name);
+    } else {
+        QByteArray data = WithCrLf(e.props.addressData.toUtf8());
+        if (data.size() > maxCard) {
+            fetched->skipped.push_back(TooLarge(e.href, name, maxCard));
+            return;
+        }
+        fetched->cards.push_back(Card{name, e.props.etag, std::move(data)});
+    }
+}
+
+// The answers of a multiget for `batch`; a card it does not answer is missing.
+void TakeBatch(const QUrl& book, QStringList unanswered, QList<Entry>& entries, qint64 maxCard,
+               Fetched* fetched) {
+    for (Entry& e : entries) {
+        const auto name = Client::MemberName(book, e.href);
+        if (!name || !unanswered.contains(*name)) {
+            fetched->skipped.push_back(Outside(e.href));
+            continue;
+        }
+        unanswered.removeOne(*name);
+        TakeFetched(e, *name, maxCard, fetched);
+    }
+    fetched->missing += unanswered;
+}
+
+} // namespace
+
 DavResult<Fetched> Client::fetchCards(const QUrl& bookUrl, const QStringList& hrefs) {
     const QUrl book = WithSlash(bookUrl);
     Fetched fetched;
@@ -836,36 +947,7 @@ DavResult<Fetched> Client::fetchCards(const QUrl& bookUrl, const QStringList& hr
         Multistatus ms;
         if (auto bad = ParseMultistatus(r->body, account_.maxCardBytes, &ms))
             return Malformed(r->url, *bad);
-        QStringList unanswered = batch;
-        for (Entry& e : ms.entries) {
-            const auto name = MemberName(book, e.href);
-            if (!name || !unanswered.contains(*name)) {
-                fetched.skipped.push_back(Outside(e.href));
-                continue;
-            }
-            unanswered.removeOne(*name);
-            if (e.status == 404 || e.status == 410 || (!e.props.hasData && e.status != 0)) {
-                fetched.missing.push_back(*name);
-            } else if (e.props.dataTooLarge) {
-                fetched.skipped.push_back(
-                    Skipped{e.href, QStringLiteral("The card %1 is larger than %2 MB; it was "
-                                                   "left on the server.")
-                                        .arg(*name, Megabytes(account_.maxCardBytes))});
-            } else if (!e.props.hasData || e.props.etag.isEmpty()) {
-                fetched.missing.push_back(*name);
-            } else {
-                QByteArray data = WithCrLf(e.props.addressData.toUtf8());
-                if (data.size() > account_.maxCardBytes) {
-                    fetched.skipped.push_back(
-                        Skipped{e.href, QStringLiteral("The card %1 is larger than %2 MB; it "
-                                                       "was left on the server.")
-                                            .arg(*name, Megabytes(account_.maxCardBytes))});
-                    continue;
-                }
-                fetched.cards.push_back(Card{*name, e.props.etag, std::move(data)});
-            }
-        }
-        fetched.missing += unanswered;
+        TakeBatch(book, batch, ms.entries, account_.maxCardBytes, &fetched);
     }
     return fetched;
 }
