@@ -87,37 +87,66 @@ bool AsksForSyncSetup(const QStringList& args) {
     return false;
 }
 
-SyncSetupParse ParseSyncSetup(const QStringList& args) {
-    SyncSetupParse r;
+namespace {
+
+// The arguments as given, before they are checked.
+struct SetupArgs {
     std::optional<QString> server, user, collection, group;
-    bool off = false, passwordStdin = false;
-    for (qsizetype i = 1; i < args.size() && r.error.isEmpty(); ++i) {
+    bool off = false;
+    bool passwordStdin = false;
+};
+
+// Reads the arguments into a; why they cannot be read, or empty.
+QString ReadSetupArgs(const QStringList& args, SetupArgs& a) {
+    QString error;
+    std::optional<QString>& server = a.server;
+    std::optional<QString>& user = a.user;
+    std::optional<QString>& collection = a.collection;
+    std::optional<QString>& group = a.group;
+    bool& off = a.off;
+    bool& passwordStdin = a.passwordStdin;
+    for (qsizetype i = 1; i < args.size() && error.isEmpty(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--sync-setup") && i + 1 < args.size() &&
             args[i + 1] == QLatin1String("--off")) {
-            if (server || off) r.error = QStringLiteral("--sync-setup is given twice");
+            if (server || off) error = QStringLiteral("--sync-setup is given twice");
             off = true;
             ++i;
         } else if (arg == QLatin1String("--password-stdin")) {
-            if (passwordStdin) r.error = QStringLiteral("--password-stdin is given twice");
+            if (passwordStdin) error = QStringLiteral("--password-stdin is given twice");
             passwordStdin = true;
         } else if (arg == QLatin1String("--sync-setup") &&
                    (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--")))) {
-            r.error = QStringLiteral("--sync-setup needs the server's address, or --off");
-        } else if (TakeValue(args, i, QLatin1String("--sync-setup"), server, r.error)) {
-            if (off) r.error = QStringLiteral("--sync-setup is given twice");
-        } else if (!TakeValue(args, i, QLatin1String("--user"), user, r.error) &&
-                   !TakeValue(args, i, QLatin1String("--collection"), collection, r.error) &&
-                   !TakeValue(args, i, QLatin1String("--incoming-group"), group, r.error)) {
+            error = QStringLiteral("--sync-setup needs the server's address, or --off");
+        } else if (TakeValue(args, i, QLatin1String("--sync-setup"), server, error)) {
+            if (off) error = QStringLiteral("--sync-setup is given twice");
+        } else if (!TakeValue(args, i, QLatin1String("--user"), user, error) &&
+                   !TakeValue(args, i, QLatin1String("--collection"), collection, error) &&
+                   !TakeValue(args, i, QLatin1String("--incoming-group"), group, error)) {
             // Neither is repeated whole: a password typed by mistake on the
             // command line goes no further.
-            r.error =
+            error =
                 arg.startsWith(QLatin1Char('-'))
                     ? QStringLiteral("unknown option %1").arg(arg.section(QLatin1Char('='), 0, 0))
                     : QStringLiteral("unexpected argument; the password is asked for, never "
                                      "given on the command line");
         }
     }
+    return error;
+}
+
+} // namespace
+
+SyncSetupParse ParseSyncSetup(const QStringList& args) {
+    SyncSetupParse r;
+    SetupArgs a;
+    r.error = ReadSetupArgs(args, a);
+    const std::optional<QString>& server = a.server;
+    const std::optional<QString>& user = a.user;
+    const std::optional<QString>& collection = a.collection;
+    const std::optional<QString>& group = a.group;
+    const bool off = a.off;
+    const bool passwordStdin = a.passwordStdin;
     if (!r.error.isEmpty()) return r;
     SyncSetupOptions o;
     if (off) {

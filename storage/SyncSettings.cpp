@@ -13,7 +13,7 @@ namespace tw {
 namespace {
 
 // Larger than any settings file the program writes.
-constexpr qint64 kMaxSettingsBytes = 64 * 1024;
+constexpr qint64 kMaxSettingsBytes = qint64(64) * 1024;
 
 bool OneLine(const QString& s) {
     for (const QChar c : s)
@@ -62,6 +62,33 @@ QString SyncSettingsPath() {
     return base + QStringLiteral("/tarnwick-contacts/sync.conf");
 }
 
+namespace {
+
+// Takes one key's value into s; why it cannot, or empty. Other keys (of a
+// later version) are passed over.
+QString TakeSetting(SyncSettings& s, const QString& key, const QString& value) {
+    if (key == QLatin1String("server")) {
+        s.serverUrl = value;
+    } else if (key == QLatin1String("user")) {
+        s.userName = value;
+    } else if (key == QLatin1String("book")) {
+        s.bookUrl = value;
+    } else if (key == QLatin1String("bookName")) {
+        s.bookName = value;
+    } else if (key == QLatin1String("incomingGroup")) {
+        bool ok = false;
+        s.incomingGroup = value.toInt(&ok);
+        if (!ok) return QStringLiteral("the incoming group is not a number");
+    } else if (key == QLatin1String("enabled")) {
+        if (value != QLatin1String("true") && value != QLatin1String("false"))
+            return QStringLiteral("\u201Cenabled\u201D is neither true nor false");
+        s.enabled = value == QLatin1String("true");
+    }
+    return {};
+}
+
+} // namespace
+
 Result<SyncSettings> ReadSyncSettings(const QString& path) {
     QFile file(path);
     SyncSettings s;
@@ -82,24 +109,7 @@ Result<SyncSettings> ReadSyncSettings(const QString& path) {
         if (eq < 0) return bad(QStringLiteral("not \u201Ckey=value\u201D"));
         const QString key = QString::fromUtf8(raw.left(eq)).trimmed();
         const QString value = QString::fromUtf8(raw.mid(eq + 1)).trimmed();
-        if (key == QLatin1String("server")) {
-            s.serverUrl = value;
-        } else if (key == QLatin1String("user")) {
-            s.userName = value;
-        } else if (key == QLatin1String("book")) {
-            s.bookUrl = value;
-        } else if (key == QLatin1String("bookName")) {
-            s.bookName = value;
-        } else if (key == QLatin1String("incomingGroup")) {
-            bool ok = false;
-            s.incomingGroup = value.toInt(&ok);
-            if (!ok) return bad(QStringLiteral("the incoming group is not a number"));
-        } else if (key == QLatin1String("enabled")) {
-            if (value != QLatin1String("true") && value != QLatin1String("false"))
-                return bad(QStringLiteral("\u201Cenabled\u201D is neither true nor false"));
-            s.enabled = value == QLatin1String("true");
-        }
-        // Other keys (of a later version) are passed over.
+        if (const QString why = TakeSetting(s, key, value); !why.isEmpty()) return bad(why);
     }
     if (const QString p = SyncSettingsProblem(s); !p.isEmpty()) return FileError::Because(path, p);
     return s;
