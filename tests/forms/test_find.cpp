@@ -201,7 +201,7 @@ TEST_F(FindTest, EscThatClosesADialogLeavesTheSearchAlone) {
     enter();
     ASSERT_EQ(app().Settings.Column3Group, 40);
 
-    const auto escInDialog = [this](QDialog& d) {
+    const auto escInDialog = [](QDialog& d) {
         QTest::keyPress(&d, Qt::Key_Escape);
         QCoreApplication::processEvents();
         if (d.isVisible()) {
