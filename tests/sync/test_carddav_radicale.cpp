@@ -2,6 +2,7 @@
 // scripts/radicale.sh (TW_DAV_URL, TW_DAV_USER, TW_DAV_PASSWORD). Each test
 // works in an address book of its own.
 #include "sync/CardDav.h"
+#include "sync/RequireDav.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -9,16 +10,6 @@
 using namespace tw::dav;
 
 namespace {
-
-#define REQUIRE_DAV()                                                                              \
-    do {                                                                                           \
-        if (qEnvironmentVariableIsEmpty("TW_DAV_URL")) {                                           \
-            if (qEnvironmentVariable("TW_REQUIRE_DAV") == QLatin1String("1"))                      \
-                FAIL() << "TW_DAV_URL is not set (eval \"$(scripts/radicale.sh)\")";               \
-            GTEST_SKIP() << "No CardDAV server: TW_DAV_URL is not set "                            \
-                            "(eval \"$(scripts/radicale.sh)\" starts one)";                        \
-        }                                                                                          \
-    } while (false)
 
 Account ServerAccount() {
     Account account;

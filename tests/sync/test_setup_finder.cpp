@@ -3,6 +3,7 @@
 // only when none matches, so that setting up twice links the same book.
 #include "app/SyncSetup.h"
 #include "sync/CardDav.h"
+#include "sync/RequireDav.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -10,11 +11,7 @@
 namespace {
 
 TEST(SetupFinder, FindsABookByNameOrPathAndMakesOneOnlyWhenNoneMatches) {
-    if (qEnvironmentVariableIsEmpty("TW_DAV_URL")) {
-        if (qEnvironmentVariable("TW_REQUIRE_DAV") == QLatin1String("1"))
-            FAIL() << "TW_DAV_URL is not set (eval \"$(scripts/radicale.sh)\")";
-        GTEST_SKIP() << "No CardDAV server: TW_DAV_URL is not set";
-    }
+    REQUIRE_DAV();
     const tw::FindAddressBook find = tw::DavAddressBookFinder();
     const QString name = QStringLiteral("Desk %1").arg(QUuid::createUuid().toString(QUuid::Id128));
     tw::SetupRequest request{qEnvironmentVariable("TW_DAV_URL"),

@@ -12,6 +12,7 @@
 #include "storage/GroupNames.h"
 #include "storage/SyncState.h"
 #include "support/Fixtures.h"
+#include "sync/RequireDav.h"
 #include "sync/SyncEngine.h"
 
 #include <QDir>
@@ -29,16 +30,6 @@
 using namespace tw;
 
 namespace {
-
-#define REQUIRE_DAV()                                                                              \
-    do {                                                                                           \
-        if (qEnvironmentVariableIsEmpty("TW_DAV_URL")) {                                           \
-            if (qEnvironmentVariable("TW_REQUIRE_DAV") == QLatin1String("1"))                      \
-                FAIL() << "TW_DAV_URL is not set (eval \"$(scripts/radicale.sh)\")";               \
-            GTEST_SKIP() << "No CardDAV server: TW_DAV_URL is not set "                            \
-                            "(eval \"$(scripts/radicale.sh)\" starts one)";                        \
-        }                                                                                          \
-    } while (false)
 
 std::string Str(const QStringList& l) {
     return l.join(QLatin1Char('\n')).toStdString();
