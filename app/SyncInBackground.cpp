@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <utility>
 
 namespace tw {
@@ -46,26 +47,74 @@ SyncOutcome SyncWithStoredSettings(const SyncEngine& engine, const QString& sett
     return engine(dataFolder, *settings, *password, stop);
 }
 
-BackgroundSync* StartBackgroundSync(MainWindow& window, SyncEngine engine,
-                                    const QString& settingsPath, SyncTimings timings) {
-    const Result<SyncSettings> settings = ReadSyncSettings(settingsPath);
-    if (!settings || !settings->enabled) return nullptr;
-    auto* sync = new BackgroundSync(
-        &window,
-        [engine = std::move(engine), settingsPath](const QString& folder,
-                                                   const std::atomic<bool>* stop) {
-            return SyncWithStoredSettings(engine, settingsPath, folder, stop);
-        },
-        timings,
-        // A new set-up (also a new password) writes the settings file again.
-        [settingsPath] {
-            const QFileInfo f(settingsPath);
-            return QByteArray::number(f.lastModified().toMSecsSinceEpoch()) + ' ' +
-                   QByteArray::number(f.size());
-        });
-    window.setBackgroundSync(sync);
-    sync->start();
-    return sync;
+namespace {
+
+// Changes whenever the settings file is written again (a new set-up, a new
+// password, sync turned off or on).
+QByteArray SettingsStamp(const QString& path) {
+    const QFileInfo f(path);
+    if (!f.exists()) return QByteArrayLiteral("none");
+    return QByteArray::number(f.lastModified().toMSecsSinceEpoch()) + ' ' +
+           QByteArray::number(f.size());
+}
+
+class SettingsFollower : public QObject {
+  public:
+    SettingsFollower(MainWindow& window, SyncEngine engine, QString settingsPath,
+                     SyncTimings timings, int pollMs)
+        : QObject(&window), window_(window), engine_(std::move(engine)),
+          path_(std::move(settingsPath)), timings_(timings) {
+        setObjectName(QStringLiteral("SyncSettingsFollower"));
+        auto* poll = new QTimer(this);
+        poll->setInterval(pollMs);
+        connect(poll, &QTimer::timeout, this, &SettingsFollower::look);
+        poll->start();
+        look();
+    }
+
+  private:
+    void look() {
+        const QByteArray stamp = SettingsStamp(path_);
+        if (stamp == stamp_) return;
+        stamp_ = stamp;
+        const Result<SyncSettings> settings = ReadSyncSettings(path_);
+        const bool on = settings && settings->enabled;
+        BackgroundSync* running = window_.backgroundSync();
+        if (on && !running) {
+            start();
+        } else if (!on && running) {
+            // Turned off (or the file is gone): the tray forgets the sync.
+            // A sync under way reads the settings before the network, and
+            // one already past that is asked to stop.
+            window_.setBackgroundSync(nullptr);
+            running->stopForQuit();
+            running->deleteLater();
+        }
+    }
+
+    void start() {
+        auto* sync = new BackgroundSync(
+            &window_,
+            [engine = engine_, path = path_](const QString& folder, const std::atomic<bool>* stop) {
+                return SyncWithStoredSettings(engine, path, folder, stop);
+            },
+            timings_, [path = path_] { return SettingsStamp(path); });
+        window_.setBackgroundSync(sync);
+        sync->start();
+    }
+
+    MainWindow& window_;
+    SyncEngine engine_;
+    QString path_;
+    SyncTimings timings_;
+    QByteArray stamp_;
+};
+
+} // namespace
+
+QObject* FollowSyncSettings(MainWindow& window, SyncEngine engine, const QString& settingsPath,
+                            SyncTimings timings, int pollMs) {
+    return new SettingsFollower(window, std::move(engine), settingsPath, timings, pollMs);
 }
 
 } // namespace tw

@@ -8,6 +8,8 @@
 #include "storage/SyncSettings.h"
 
 #include <QString>
+
+class QObject;
 #include <atomic>
 #include <functional>
 
@@ -21,11 +23,12 @@ using SyncEngine =
     std::function<SyncOutcome(const QString& dataFolder, const SyncSettings& settings,
                               const QString& password, const std::atomic<bool>* stop)>;
 
-// The window's background sync, started, when the settings at settingsPath
-// say sync is on; null (and nothing started) when they do not or cannot be
-// read.
-BackgroundSync* StartBackgroundSync(MainWindow& window, SyncEngine engine,
-                                    const QString& settingsPath, SyncTimings timings = {});
+// Follows the sync settings at settingsPath while the program runs: the
+// window's background sync starts when they say sync is on (at once, or when
+// sync is set up later) and ends when sync is turned off. The settings file
+// is looked at every pollMs. The follower is a child of the window.
+QObject* FollowSyncSettings(MainWindow& window, SyncEngine engine, const QString& settingsPath,
+                            SyncTimings timings = {}, int pollMs = 2000);
 
 // One sync as the background runs it: the settings read again (sync turned
 // off meanwhile, or settings that cannot be read, end it before the network),

@@ -352,9 +352,9 @@ int main(int argc, char** argv) {
     tw::LinuxPlatform platform;
     if (!dial.isEmpty() && tw::OtherCopyRuns()) return HandOverAgain(privateFolder, dial, given);
     std::unique_ptr<tw::MainWindow> window = tw::Main();
-    // With sync set up, the phone book follows the address book server while
-    // the program runs.
-    tw::StartBackgroundSync(*window, RunEngine, tw::SyncSettingsPath());
+    // With sync set up (now or while the program runs), the phone book
+    // follows the address book server.
+    tw::FollowSyncSettings(*window, RunEngine, tw::SyncSettingsPath());
     tw::DialRequests requests(tw::app().PrivateDataFolder);
     if (!dial.isEmpty())
         QTimer::singleShot(0, &requests, [&requests, dial, given] { requests.dial(dial, given); });

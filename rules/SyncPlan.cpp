@@ -89,6 +89,7 @@ class Planner {
         claimUnchanged();
         claimMoved();
         claimChangedInPlace();
+        claimMovedAndEdited();
         for (Item& item : items_)
             if (item.local == Local::Same && item.entry.dirty) item.local = Local::Changed;
     }
@@ -131,6 +132,48 @@ class Planner {
             const int i = Index(e.group, e.slot);
             if (filled_[size_t(i)] && !claimed_[size_t(i)]) claim(item, i, Local::Changed);
         }
+    }
+
+    // Moved and edited before a sync: the slot it left is empty and one slot
+    // no remembered card holds has its name or its number, and nothing else
+    // left over does. Where that is not one to one, the contact goes as a
+    // removal and a new card, which loses nothing either.
+    void claimMovedAndEdited() {
+        QList<int> left, arrived;
+        for (int k = 0; k < items_.size(); ++k) {
+            const SyncEntry& e = items_[k].entry;
+            if (items_[k].place < 0 && e.group >= 0 && !e.card.isEmpty() &&
+                !filled_[size_t(Index(e.group, e.slot))])
+                left << k;
+        }
+        if (left.isEmpty()) return;
+        for (int i = 0; i < int(filled_.size()); ++i)
+            if (filled_[size_t(i)] && !claimed_[size_t(i)]) arrived << i;
+        auto same = [&](const ContactVersion& was, int i) {
+            const ContactRecord& now = localAt(i).record;
+            const QString name = FieldTextTrimmed(was.record.Name);
+            const QString number = FieldTextTrimmed(was.record.Number);
+            return (!name.isEmpty() && name == FieldTextTrimmed(now.Name)) ||
+                   (!number.isEmpty() && number == FieldTextTrimmed(now.Number));
+        };
+        QHash<int, int> matchOf; // slot -> item, for the slots one item matched
+        QHash<int, int> matchesOfSlot;
+        QHash<int, int> slotOfItem;
+        for (int k : left) {
+            const ContactVersion was = ReadServerCard(items_[k].entry.card).version();
+            int found = -1, count = 0;
+            for (int i : arrived)
+                if (same(was, i)) {
+                    found = i;
+                    ++count;
+                }
+            if (count != 1) continue;
+            slotOfItem.insert(k, found);
+            ++matchesOfSlot[found];
+        }
+        for (auto it = slotOfItem.cbegin(); it != slotOfItem.cend(); ++it)
+            if (matchesOfSlot.value(it.value()) == 1)
+                claim(items_[it.key()], it.value(), Local::Changed);
     }
 
     void findServer() {

@@ -40,7 +40,8 @@ BackgroundSync::BackgroundSync(QObject* parent, SyncFunction sync, SyncTimings t
     change_->setSingleShot(true);
     change_->setInterval(timings.changeDelayMs);
     connect(change_, &QTimer::timeout, this, &BackgroundSync::launch);
-    if (!g_current) g_current = this;
+    // The newest one is the program's (sync turned off and on again).
+    g_current = this;
 }
 
 BackgroundSync::~BackgroundSync() {

@@ -226,6 +226,7 @@ void MainWindow::setBackgroundSync(BackgroundSync* sync) {
     sync_ = sync;
     if (!sync) {
         folderWatch_->reloaded = nullptr;
+        if (TrayIcon* tray = services().tray) tray->setToolTip(trayTip());
         return;
     }
     connect(sync, &BackgroundSync::syncEnded, this, [this] {

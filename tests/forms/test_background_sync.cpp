@@ -409,7 +409,7 @@ TEST_F(BackgroundSyncTest, AnImportFromTheCommandLineIsSynced) {
     EXPECT_TRUE(waitCalls(1));
 }
 
-TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhenSetUp) {
+TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhileSetUp) {
     open();
     const QString settingsPath = path("config/sync.conf");
     std::mutex m;
@@ -421,9 +421,13 @@ TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhenSetUp) {
         return Done("1 sent");
     };
     const SyncTimings timings{0, kLong, 50, kLong, 3000};
+    auto syncs = [&] {
+        std::lock_guard lock(m);
+        return seen.size();
+    };
 
     // No settings, or sync turned off: no background sync, no "Sync now".
-    EXPECT_EQ(StartBackgroundSync(*window, engine, settingsPath, timings), nullptr);
+    FollowSyncSettings(*window, engine, settingsPath, timings, 20);
     SyncSettings s{"https://dav.example.org/",
                    "anna",
                    "https://dav.example.org/anna/book/",
@@ -431,15 +435,15 @@ TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhenSetUp) {
                    100,
                    false};
     ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
-    EXPECT_EQ(StartBackgroundSync(*window, engine, settingsPath, timings), nullptr);
+    QTest::qWait(100);
     EXPECT_EQ(window->backgroundSync(), nullptr);
 
+    // Set up while the program runs: it starts syncing without a restart.
     s.enabled = true;
-    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
     platform.keyring.secrets[KeyringAccount("anna", s.serverUrl)] = "secret";
-    sync = StartBackgroundSync(*window, engine, settingsPath, timings);
-    ASSERT_NE(sync, nullptr);
-    EXPECT_EQ(window->backgroundSync(), sync);
+    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->backgroundSync() != nullptr; }, 5000));
+    sync = window->backgroundSync();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !sync->statusLine().isEmpty() && !sync->running(); }, 5000));
     {
@@ -462,12 +466,21 @@ TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhenSetUp) {
     EXPECT_TRUE(
         platform.tray.tip.contains("The keyring holds no password for anna@dav.example.org"))
         << platform.tray.tip.toStdString();
-    // Turned off while the program runs: nothing reaches the engine.
+
+    // Turned off while the program runs: the sync ends, the tray forgets it,
+    // and nothing more reaches the engine.
     s.enabled = false;
     ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
     platform.keyring.secrets[KeyringAccount("anna", s.serverUrl)] = "secret";
-    sync->syncNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.tray.tip.contains("turned off"); }, 5000));
-    std::lock_guard lock(m);
-    EXPECT_EQ(seen.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->backgroundSync() == nullptr; }, 5000));
+    sync = nullptr;
+    EXPECT_EQ(platform.tray.tip, "Dialer");
+    DataWritten();
+    QTest::qWait(200);
+    EXPECT_EQ(syncs(), 1);
+
+    // And on again: a sync of its own at once.
+    s.enabled = true;
+    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return syncs() == 2; }, 5000));
 }

@@ -152,6 +152,18 @@ TEST(SyncPlan, ContactsTravelBetweenDesksAndStayTheSameCards) {
          },
          2, 0},
         {"an edit", [](LocalBook& b) { b.at(7, 1).record.Number = MakeField("555 9999"); }, 1, 0},
+        {"a drag and a new number before the sync",
+         [](LocalBook& b) {
+             std::swap(b.at(7, 3), b.at(8, 0));
+             b.at(8, 0).record.Number = MakeField("555 7777");
+         },
+         1, 0, "555 7777"},
+        {"a drag and a new name before the sync",
+         [](LocalBook& b) {
+             std::swap(b.at(8, 0), b.at(8, 5));
+             b.at(8, 5).record.Name = MakeField("Anna Smith");
+         },
+         1, 0, "FN:Anna Smith\r\n"},
     };
     for (const Case& c : cases) {
         c.change(f.a.book);
@@ -166,7 +178,9 @@ TEST(SyncPlan, ContactsTravelBetweenDesksAndStayTheSameCards) {
         Sync(f.b, f.server);
         ExpectSettled(f.a, f.b, f.server);
     }
-    EXPECT_EQ(NameAt(f.b, 7, 3), "Anna");
+    EXPECT_EQ(NameAt(f.b, 8, 5), "Anna Smith");
+    EXPECT_EQ(f.b.book.at(8, 5).record.Number, MakeField("555 7777"));
+    EXPECT_EQ(f.b.book.at(8, 5).notes, "first notes");
     EXPECT_EQ(f.b.book.at(7, 1).record.Number, MakeField("555 9999"));
 }
 
