@@ -20,20 +20,35 @@ namespace tw {
 namespace {
 
 // A data file opened for reading only, never through a link at its name;
-// nothing when there is no file. A file that cannot be opened (a link at its
-// name among them) ends the program, as every data file does.
-std::optional<DataFile> OpenForReading(const QString& path) {
+// nothing when there is no file; why not when it cannot be opened (a link at
+// its name among them) or is not a regular file.
+Result<std::optional<DataFile>> TryOpenForReading(const QString& path) {
     const int fd = OpenNoFollow(path, O_RDONLY | O_NONBLOCK, 0);
-    if (fd < 0 && errno == ENOENT) return std::nullopt;
-    const auto exit = [&path](int err) {
-        ExitOnDataFileFailure(FileError::FromErrno(path, err), "read");
-    };
-    if (fd < 0) exit(errno);
+    if (fd < 0 && errno == ENOENT) return std::optional<DataFile>();
+    if (fd < 0) return FileError::FromErrno(path, errno);
     std::optional<DataFile> f(std::in_place, fd, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) exit(errno);
-    if (!S_ISREG(st.st_mode)) exit(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (::fstat(fd, &st) != 0) return FileError::FromErrno(path, errno);
+    if (!S_ISREG(st.st_mode))
+        return FileError::FromErrno(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return f;
+}
+
+// The same for the reads that end the program on a failure, as every data
+// file does.
+std::optional<DataFile> OpenForReading(const QString& path) {
+    Result<std::optional<DataFile>> f = TryOpenForReading(path);
+    if (!f) ExitOnDataFileFailure(f.error(), "read");
+    return std::move(*f);
+}
+
+// At most n bytes from the start of the file at path (none when there is no
+// file), or why they cannot be read.
+Result<QByteArray> TryReadStart(const QString& path, qint64 n) {
+    Result<std::optional<DataFile>> f = TryOpenForReading(path);
+    if (!f) return f.error();
+    if (!*f) return QByteArray();
+    return (*f)->tryRead(0, n);
 }
 
 // Why an export may not replace what is at path: anything but a regular
@@ -124,6 +139,47 @@ StoredNotes ReadStoredNotesOrExit(const QString& path, qint64 maxBytes) {
         notes.whole = notes.size <= maxBytes;
         if (notes.whole) notes.bytes = f->read(0, notes.size);
     }
+    return notes;
+}
+
+Result<std::array<ContactRecord, kSlotsPerGroup>> ReadGroupRecords(const QString& folder,
+                                                                   int group) {
+    const Result<QByteArray> all =
+        TryReadStart(GroupFilePath(folder, group), qint64(kSlotsPerGroup) * ContactRecord::kSize);
+    if (!all) return all.error();
+    std::array<ContactRecord, kSlotsPerGroup> records;
+    for (int s = 0; s < kSlotsPerGroup; ++s)
+        records[size_t(s)] = ContactRecord::fromBytes(
+            all->mid(qsizetype(s) * ContactRecord::kSize, ContactRecord::kSize), BlankContact());
+    return records;
+}
+
+Result<std::vector<GroupNameRecord>> ReadStoredGroupNames(const QString& folder) {
+    const Result<QByteArray> all =
+        TryReadStart(GroupNamesPath(folder), qint64(kGroupCount) * GroupNameRecord::kSize);
+    if (!all) return all.error();
+    std::vector<GroupNameRecord> names;
+    names.reserve(kGroupCount);
+    for (int g = 0; g < kGroupCount; ++g)
+        names.push_back(GroupNameRecord::fromBytes(
+            all->mid(qsizetype(g) * GroupNameRecord::kSize, GroupNameRecord::kSize),
+            BlankGroupName()));
+    return names;
+}
+
+Result<StoredNotes> ReadStoredNotes(const QString& path, qint64 maxBytes) {
+    Result<std::optional<DataFile>> f = TryOpenForReading(path);
+    if (!f) return f.error();
+    StoredNotes notes;
+    if (!*f) return notes;
+    const Result<qint64> size = (*f)->trySize();
+    if (!size) return size.error();
+    notes.size = *size;
+    notes.whole = notes.size <= maxBytes;
+    if (!notes.whole) return notes;
+    Result<QByteArray> bytes = (*f)->tryRead(0, notes.size);
+    if (!bytes) return bytes.error();
+    notes.bytes = std::move(*bytes);
     return notes;
 }
 

@@ -34,6 +34,13 @@ struct StoredNotes {
 };
 StoredNotes ReadStoredNotesOrExit(const QString& path, qint64 maxBytes);
 
+// The same reads for a caller that must never end the program (the sync, on
+// a thread of its own): why a file cannot be read, instead of the end.
+Result<std::array<ContactRecord, kSlotsPerGroup>> ReadGroupRecords(const QString& folder,
+                                                                   int group);
+Result<std::vector<GroupNameRecord>> ReadStoredGroupNames(const QString& folder);
+Result<StoredNotes> ReadStoredNotes(const QString& path, qint64 maxBytes);
+
 // The bytes of the vCard file of an import, read whole when it is a regular
 // file of at most kMaxImportBytes; else why it was not read.
 Result<QByteArray> ReadImportFile(const QString& path);

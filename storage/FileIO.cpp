@@ -141,6 +141,18 @@ QByteArray DataFile::read(qint64 pos, qint64 n) const {
     return out;
 }
 
+Result<qint64> DataFile::trySize() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return FileError::FromErrno(path_, errno);
+    return qint64(st.st_size);
+}
+
+Result<QByteArray> DataFile::tryRead(qint64 pos, qint64 n) const {
+    QByteArray out;
+    if (const int err = readAt(pos, n, out)) return FileError::FromErrno(path_, err);
+    return out;
+}
+
 void DataFile::write(qint64 pos, const QByteArray& bytes) {
     if (const int err = writeAt(pos, bytes)) fail(err);
 }

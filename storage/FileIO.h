@@ -41,6 +41,10 @@ class DataFile {
     // Up to n bytes from byte offset pos (0-based); fewer at the end of the file.
     QByteArray read(qint64 pos, qint64 n) const;
     QByteArray readAll() const { return read(0, size()); }
+    // The same without ending the program: the size or the bytes, or the
+    // failure.
+    Result<qint64> trySize() const;
+    Result<QByteArray> tryRead(qint64 pos, qint64 n) const;
     void write(qint64 pos, const QByteArray& bytes);
     // Writes record `index` of a file of records the size of `blank`. A file
     // that ends before the record is first filled up with blank records, so

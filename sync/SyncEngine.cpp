@@ -51,8 +51,8 @@ QString FileFailure(const FileError& e) {
     return e.path.isEmpty() ? e.reason : QStringLiteral("%1: %2").arg(e.path, e.reason);
 }
 
-// The data files the sync reads must open: the reads below end the program
-// on a failure, which a sync must never do.
+// The data files the sync writes must open (or be made) before anything is
+// asked of the server.
 std::optional<Stop> CheckDataFiles(const QString& folder) {
     QStringList paths{GroupNamesPath(folder)};
     for (int g = 0; g < kGroupCount; ++g) paths << GroupFilePath(folder, g);
@@ -66,13 +66,17 @@ std::optional<Stop> CheckDataFiles(const QString& folder) {
     return std::nullopt;
 }
 
-ContactVersion ReadSlot(const QString& folder, int group, int slot, bool* whole) {
+// The slot as its files hold it now, or why they cannot be read.
+Result<ContactVersion> ReadSlot(const QString& folder, int group, int slot, bool* whole) {
+    const auto records = ReadGroupRecords(folder, group);
+    if (!records) return records.error();
     ContactVersion v;
-    v.record = ReadGroupRecordOrExit(folder, group, slot);
+    v.record = (*records)[size_t(slot)];
     if (IsEmptyContact(v.record)) return v;
-    StoredNotes notes = ReadStoredNotesOrExit(NotesFilePath(folder, group, slot), kMaxNotesBytes);
-    if (!notes.whole && whole) *whole = false;
-    v.notes = std::move(notes.bytes);
+    Result<StoredNotes> notes = ReadStoredNotes(NotesFilePath(folder, group, slot), kMaxNotesBytes);
+    if (!notes) return notes.error();
+    if (!notes->whole && whole) *whole = false;
+    v.notes = std::move(notes->bytes);
     return v;
 }
 
@@ -160,22 +164,31 @@ class Engine {
     std::optional<Stop> readLocal(LocalBook& book) {
         if (auto bad = CheckDataFiles(folder_)) return bad;
         book = LocalBook::Blank();
-        book.groupNames = ReadStoredGroupNamesOrExit(folder_);
+        auto unreadable = [](const FileError& e) {
+            return Stop{Kind::Refused,
+                        QStringLiteral("The data file %1 cannot be read; nothing was synced.")
+                            .arg(FileFailure(e))};
+        };
+        auto names = ReadStoredGroupNames(folder_);
+        if (!names) return unreadable(names.error());
+        book.groupNames = std::move(*names);
         for (int g = 0; g < kGroupCount; ++g) {
-            const auto records = ReadGroupRecordsOrExit(folder_, g);
+            const auto records = ReadGroupRecords(folder_, g);
+            if (!records) return unreadable(records.error());
             for (int s = 0; s < kSlotsPerGroup; ++s) {
                 ContactVersion& v = book.at(g, s);
-                v.record = records[size_t(s)];
+                v.record = (*records)[size_t(s)];
                 if (IsEmptyContact(v.record)) continue;
-                const StoredNotes notes =
-                    ReadStoredNotesOrExit(NotesFilePath(folder_, g, s), kMaxNotesBytes);
-                if (!notes.whole)
+                const Result<StoredNotes> notes =
+                    ReadStoredNotes(NotesFilePath(folder_, g, s), kMaxNotesBytes);
+                if (!notes) return unreadable(notes.error());
+                if (!notes->whole)
                     return Stop{Kind::Refused,
                                 QStringLiteral("The notes of %1 are larger than %2 MB; nothing "
                                                "was synced.")
                                     .arg(Where(g, s))
                                     .arg(kMaxNotesBytes >> 20)};
-                v.notes = notes.bytes;
+                v.notes = notes->bytes;
             }
         }
         return std::nullopt;
@@ -325,11 +338,16 @@ class Engine {
         };
         auto unchanged = [&](const BookSlot& s) {
             bool whole = true;
-            const ContactVersion now = ReadSlot(folder_, s.group, s.slot, &whole);
-            if (whole && SameSlot(now, planned(s))) return true;
-            report_.problems << QStringLiteral("%1 changed while it was synced; the server's "
-                                               "change to it waits for the next sync.")
-                                    .arg(Where(s.group, s.slot));
+            const Result<ContactVersion> now = ReadSlot(folder_, s.group, s.slot, &whole);
+            if (now && whole && SameSlot(*now, planned(s))) return true;
+            if (now)
+                report_.problems << QStringLiteral("%1 changed while it was synced; the server's "
+                                                   "change to it waits for the next sync.")
+                                        .arg(Where(s.group, s.slot));
+            else
+                report_.problems << QStringLiteral("%1 cannot be read (%2); the server's change "
+                                                   "to it waits for the next sync.")
+                                        .arg(Where(s.group, s.slot), FileFailure(now.error()));
             restoreSlot(state, s);
             held = true;
             return false;

@@ -338,6 +338,25 @@ TEST_F(SyncTest, AWrongPasswordChangesNothing) {
     EXPECT_TRUE(cards().isEmpty());
 }
 
+// A notes file that cannot be read (here a folder in its place; a link, a
+// pipe or a disk fault alike) stops the sync with a message: the program
+// goes on, nothing is sent, and the next sync after it is mended goes ahead.
+TEST_F(SyncTest, AnUnreadableDataFileStopsTheSyncAndNotTheProgram) {
+    a.put(0, 0, Contact("Ida", "111", "notes"));
+    const QString notes = NotesFilePath(a.folder(), 0, 0);
+    ASSERT_TRUE(QFile::remove(notes));
+    ASSERT_TRUE(QDir().mkdir(notes));
+    const SyncReport r = sync(a, false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.failureMessage.contains("cannot be read")) << r.failureMessage.toStdString();
+    EXPECT_TRUE(r.failureMessage.contains(notes)) << r.failureMessage.toStdString();
+    EXPECT_TRUE(cards().isEmpty());
+    ASSERT_TRUE(QDir().rmdir(notes));
+    a.put(0, 0, Contact("Ida", "111", "notes"));
+    sync(a);
+    EXPECT_EQ(cardNames(), QStringList{"Ida"});
+}
+
 TEST_F(SyncTest, ASecondCopyDoesNotSyncTheSameFolder) {
     a.put(0, 0, Contact("Hal", "111"));
     SyncLock held(a.folder());
