@@ -1,6 +1,7 @@
 // Two desks syncing through one address book on a real server: two data
 // folders in temporary folders, each synced with SyncDataFolder against
-// Radicale (scripts/radicale.sh: TW_DAV_URL, TW_DAV_USER, TW_DAV_PASSWORD).
+// Radicale or Xandikos (scripts/radicale.sh, scripts/xandikos.sh: TW_DAV_URL,
+// TW_DAV_USER, TW_DAV_PASSWORD).
 // Each test has an address book of its own.
 #include "rules/CardSync.h"
 #include "rules/ContactMerge.h"
@@ -356,6 +357,7 @@ TEST_F(SyncTest, TrashedOnOneDeskAndChangedOnTheOtherComesBack) {
 }
 
 TEST_F(SyncTest, AWrongPasswordChangesNothing) {
+    REQUIRE_DAV_AUTH();
     a.put(0, 0, Contact("Gus", "111"));
     const QByteArray before = test::ReadBytes(GroupFilePath(a.folder(), 0));
     const SyncReport r =
