@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libbelcard-dev
   xvfb xdotool wmctrl x11-utils openbox trayer socat python3 hyperfine
   libcups2-dev cups printer-driver-cups-pdf poppler-utils
-  radicale openssl
+  radicale xandikos openssl
   qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-x11 libsecret-tools
 )
 missing=()

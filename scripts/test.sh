@@ -16,7 +16,8 @@ if [ -z "${DISPLAY:-}" ]; then
   started="$TW_SESSION_DIR"
 fi
 # The sync tests need a CardDAV server: without TW_DAV_URL, a Radicale of
-# our own on the loopback.
+# our own on the loopback. ctest starts a Xandikos of its own for the same
+# tests run a second time (sync.xandikos.*).
 dav_started=""
 if [ -z "${TW_DAV_URL:-}" ]; then
   eval "$(scripts/radicale.sh)"

@@ -793,6 +793,16 @@ DavResult<AddressBook> Client::createAddressBook(const QString& displayName) {
     return book;
 }
 
+// Some servers (Xandikos) fail with a 500 on a token they cannot use instead
+// of the valid-sync-token precondition: when the book itself still answers,
+// it was the token, and the sync lists everything once; when it does not, the
+// server is in trouble and the 500 stands.
+bool Client::answersForTheBook(const QUrl& book) {
+    auto r = send(
+        {"PROPFIND", book, Propfind("<d:sync-token/>"), {{"Depth", "0"}}, account_.maxXmlBytes});
+    return r && r->status == 207;
+}
+
 DavResult<Changes> Client::changesSince(const QUrl& bookUrl, const QByteArray& token) {
     const QUrl book = WithSlash(bookUrl);
     const QByteArray body =
@@ -805,7 +815,8 @@ DavResult<Changes> Client::changesSince(const QUrl& bookUrl, const QByteArray& t
     if (!r) return r.error();
     if (r->status != 207) {
         const Precondition p = ParseError(r->body);
-        if (p.names.contains(QLatin1String("d:valid-sync-token")))
+        if (p.names.contains(QLatin1String("d:valid-sync-token")) ||
+            (r->status >= 500 && !token.isEmpty() && answersForTheBook(book)))
             return Error(DavError::Kind::InvalidSyncToken,
                          QStringLiteral("The server no longer knows the state of the last sync; "
                                         "every card is compared again."),

@@ -174,7 +174,8 @@ class Client {
 
     // RFC 6578: what changed since `token` (empty: every card). A truncated
     // answer sets `truncated`; a token the server no longer knows gives
-    // InvalidSyncToken.
+    // InvalidSyncToken, whether the server says so (valid-sync-token) or
+    // fails on it while the book still answers.
     DavResult<Changes> changesSince(const QUrl& book, const QByteArray& token);
     // Every card's ETag (PROPFIND), for servers without sync-collection.
     DavResult<Listing> listCards(const QUrl& book);
@@ -225,6 +226,7 @@ class Client {
     DavResult<QByteArray> putResult(const QUrl& book, const QString& href,
                                     DavResult<Response> r) const;
     DavResult<QUrl> homeSet();
+    bool answersForTheBook(const QUrl& book);
     QUrl memberUrl(const QUrl& book, const QString& name) const;
 
     Account account_;

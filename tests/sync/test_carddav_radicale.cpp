@@ -1,6 +1,6 @@
 // The CardDAV client against a real server: Radicale, started by
-// scripts/radicale.sh (TW_DAV_URL, TW_DAV_USER, TW_DAV_PASSWORD). Each test
-// works in an address book of its own.
+// scripts/radicale.sh, or Xandikos, by scripts/xandikos.sh (TW_DAV_URL,
+// TW_DAV_USER, TW_DAV_PASSWORD). Each test works in an address book of its own.
 #include "sync/CardDav.h"
 #include "sync/RequireDav.h"
 
@@ -26,7 +26,7 @@ QByteArray CardOf(const QString& uid, const QString& name) {
         .toUtf8();
 }
 
-class RadicaleTest : public ::testing::Test {
+class DavServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_DAV();
@@ -49,7 +49,7 @@ class RadicaleTest : public ::testing::Test {
     QUrl book;
 };
 
-TEST_F(RadicaleTest, FindsTheBookItMade) {
+TEST_F(DavServerTest, FindsTheBookItMade) {
     auto books = client->addressBooks();
     ASSERT_TRUE(books) << books.error().message.toStdString();
     const auto it = std::find_if(books->begin(), books->end(),
@@ -60,7 +60,7 @@ TEST_F(RadicaleTest, FindsTheBookItMade) {
     EXPECT_TRUE(book.path().endsWith(QLatin1Char('/')));
 }
 
-TEST_F(RadicaleTest, CardsGoAndComeBackWithTheirChanges) {
+TEST_F(DavServerTest, CardsGoAndComeBackWithTheirChanges) {
     const QByteArray etagA = put(QStringLiteral("a.vcf"), QStringLiteral("uid-a"), "Anna");
     const QByteArray etagB = put(QStringLiteral("b c.vcf"), QStringLiteral("uid-b"), "Bert");
     ASSERT_FALSE(etagA.isEmpty());
@@ -114,7 +114,7 @@ TEST_F(RadicaleTest, CardsGoAndComeBackWithTheirChanges) {
     EXPECT_NE(next->token, first->token);
 }
 
-TEST_F(RadicaleTest, StaleOrMissingETagsNeverOverwrite) {
+TEST_F(DavServerTest, StaleOrMissingETagsNeverOverwrite) {
     const QByteArray etag = put(QStringLiteral("a.vcf"), QStringLiteral("uid-a"), "Anna");
     auto changed = client->putCard(book, QStringLiteral("a.vcf"), CardOf("uid-a", "Anna 2"), etag);
     ASSERT_TRUE(changed);
@@ -153,20 +153,22 @@ TEST_F(RadicaleTest, StaleOrMissingETagsNeverOverwrite) {
     EXPECT_EQ(missing.error().kind, DavError::Kind::NotFound);
 }
 
-TEST_F(RadicaleTest, AnUnknownSyncTokenAsksForEverything) {
+TEST_F(DavServerTest, AnUnknownSyncTokenAsksForEverything) {
     auto r = client->changesSince(book, "http://radicale.org/ns/sync/0000");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, DavError::Kind::InvalidSyncToken);
 }
 
-TEST_F(RadicaleTest, ASecondCardWithTheSameUidIsAConflict) {
+TEST_F(DavServerTest, ASecondCardWithTheSameUidIsAConflict) {
+    REQUIRE_DAV_UID_CHECK();
     put(QStringLiteral("a.vcf"), QStringLiteral("uid-same"), "Anna");
     auto r = client->putCard(book, QStringLiteral("other.vcf"), CardOf("uid-same", "Other"), {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, DavError::Kind::UidConflict) << r.error().message.toStdString();
 }
 
-TEST_F(RadicaleTest, AWrongPasswordIsSaidOnceAndNotShown) {
+TEST_F(DavServerTest, AWrongPasswordIsSaidOnceAndNotShown) {
+    REQUIRE_DAV_AUTH();
     Account account = ServerAccount();
     account.password = QStringLiteral("not-the-password-%1").arg(QUuid::createUuid().toString());
     Client wrong(account);
@@ -180,7 +182,7 @@ TEST_F(RadicaleTest, AWrongPasswordIsSaidOnceAndNotShown) {
     EXPECT_FALSE(list.error().message.contains(account.password));
 }
 
-TEST_F(RadicaleTest, ManyCardsComeInBatches) {
+TEST_F(DavServerTest, ManyCardsComeInBatches) {
     QStringList hrefs;
     for (int i = 0; i < 150; ++i) {
         const QString href = QStringLiteral("c%1.vcf").arg(i);
@@ -193,7 +195,7 @@ TEST_F(RadicaleTest, ManyCardsComeInBatches) {
     EXPECT_TRUE(fetched->missing.isEmpty());
 }
 
-TEST_F(RadicaleTest, ManyWritesAndRemovalsAtOnceEachWithItsOwnPrecondition) {
+TEST_F(DavServerTest, ManyWritesAndRemovalsAtOnceEachWithItsOwnPrecondition) {
     const QByteArray etagA = put(QStringLiteral("a.vcf"), QStringLiteral("uid-a"), "Anna");
     QList<Client::Put> puts;
     for (int i = 0; i < 10; ++i)

@@ -297,6 +297,50 @@ TEST(ScriptedDavTest, AUidConflictNamesTheCardThatHasTheUid) {
     EXPECT_EQ(server.requests()[0].path, QByteArray("/anna/book/second.vcf"));
 }
 
+// A token the server cannot use: said with the valid-sync-token precondition
+// (RFC 6578), or, as Xandikos does, with a 500 while the book itself still
+// answers. A 500 with no token, or from a server that fails on everything,
+// stays the server's failure: no full listing for a server in trouble.
+TEST(ScriptedDavTest, ATokenTheServerCannotUseAsksForEverythingOnce) {
+    struct Case {
+        const char* what;
+        QByteArray token;
+        int reportStatus;
+        QByteArray reportBody;
+        int propfindStatus;
+        DavError::Kind expected;
+    };
+    const QByteArray precondition = "<?xml version=\"1.0\"?><d:error xmlns:d=\"DAV:\">"
+                                    "<d:valid-sync-token/></d:error>";
+    const QByteArray bookAnswers = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">"
+                                   "<d:response><d:href>/anna/book/</d:href><d:propstat><d:prop>"
+                                   "<d:sync-token>tok-9</d:sync-token></d:prop><d:status>HTTP/1.1 "
+                                   "200 OK</d:status></d:propstat></d:response></d:multistatus>";
+    const Case cases[] = {
+        {"precondition 403", "tok-1", 403, precondition, 207, DavError::Kind::InvalidSyncToken},
+        {"precondition 409", "tok-1", 409, precondition, 207, DavError::Kind::InvalidSyncToken},
+        {"500, the book answers", "tok-1", 500, "Server got itself in trouble", 207,
+         DavError::Kind::InvalidSyncToken},
+        {"500, the book fails too", "tok-1", 500, "", 500, DavError::Kind::Http},
+        {"500 to the first listing", "", 500, "", 207, DavError::Kind::Http},
+        {"403 without the precondition", "tok-1", 403, "", 207, DavError::Kind::Http},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptServer server([&](const HttpRequest& request) {
+            if (request.method == "REPORT") return HttpAnswer(c.reportStatus, c.reportBody);
+            return c.propfindStatus == 207 ? Multistatus(bookAnswers)
+                                           : HttpAnswer(c.propfindStatus, "");
+        });
+        Client client(AccountFor(server.url()));
+        auto r = client.changesSince(BookOn(server), c.token);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, c.expected) << r.error().message.toStdString();
+        EXPECT_EQ(r.error().httpStatus, c.reportStatus);
+        EXPECT_LE(server.requests().size(), 2);
+    }
+}
+
 // The client blocks in the thread that calls it: a worker thread here, while
 // the server answers in the main thread's loop.
 TEST(ScriptedDavTest, WorksInAWorkerThread) {

@@ -33,8 +33,15 @@ TEST(SetupFinder, FindsABookByNameOrPathAndMakesOneOnlyWhenNoneMatches) {
     ASSERT_TRUE(bySegment) << bySegment.error().reason.toStdString();
     EXPECT_FALSE(bySegment->created);
     EXPECT_EQ(bySegment->url, made->url);
+}
 
-    request.password += QStringLiteral("x");
+TEST(SetupFinder, AWrongPasswordIsRefusedAndNotShown) {
+    REQUIRE_DAV_AUTH();
+    const tw::FindAddressBook find = tw::DavAddressBookFinder();
+    tw::SetupRequest request{qEnvironmentVariable("TW_DAV_URL"),
+                             qEnvironmentVariable("TW_DAV_USER"),
+                             qEnvironmentVariable("TW_DAV_PASSWORD") + QStringLiteral("x"),
+                             QStringLiteral("Tarnwick Contacts")};
     const auto refused = find(request);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().reason, "The server refused the user name or password.");

@@ -1,6 +1,7 @@
 // Two desks syncing through one address book on a real server: two data
 // folders in temporary folders, each synced with SyncDataFolder against
-// Radicale (scripts/radicale.sh: TW_DAV_URL, TW_DAV_USER, TW_DAV_PASSWORD).
+// Radicale or Xandikos (scripts/radicale.sh, scripts/xandikos.sh: TW_DAV_URL,
+// TW_DAV_USER, TW_DAV_PASSWORD).
 // Each test has an address book of its own.
 #include "rules/CardSync.h"
 #include "rules/ContactMerge.h"
@@ -191,6 +192,37 @@ TEST_F(SyncTest, WhatOneDeskMakesEditsAndTrashesTheOtherSees) {
     EXPECT_EQ(idle.summary(), QStringLiteral("Synced: nothing changed"));
 }
 
+// The server no longer knows the last sync's token (its storage restored,
+// another server behind the same address): one full comparison, then on as
+// before; nothing sent twice, nothing lost.
+TEST_F(SyncTest, ATokenTheServerNoLongerKnowsComparesEverythingOnce) {
+    a.put(0, 0, Contact("Anna", "111"));
+    a.put(0, 1, Contact("Bert", "222"));
+    sync(a);
+    sync(b);
+    ContactVersion bert = b.at(0, 1);
+    bert.record.Number = MakeField(QStringLiteral("333"));
+    b.put(0, 1, bert);
+    sync(b);
+
+    auto state = ReadSyncState(a.folder());
+    ASSERT_TRUE(state) << state.error().reason.toStdString();
+    SyncState unknown = *state;
+    unknown.syncToken = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    ASSERT_TRUE(WriteSyncState(a.folder(), unknown));
+
+    const SyncReport r = sync(a);
+    EXPECT_EQ(r.received, 1);
+    EXPECT_EQ(r.sent, 0);
+    EXPECT_EQ(a.at(0, 1), bert);
+    EXPECT_EQ(cardNames(), (QStringList{QStringLiteral("Anna"), QStringLiteral("Bert")}));
+    auto after = ReadSyncState(a.folder());
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->syncToken, unknown.syncToken);
+    const SyncReport idle = sync(a);
+    EXPECT_EQ(idle.summary(), QStringLiteral("Synced: nothing changed"));
+}
+
 TEST_F(SyncTest, AMovedContactOrGroupStaysTheSameCard) {
     a.put(0, 0, Contact("Anna", "111"));
     a.put(2, 5, Contact("Carl", "333"));
@@ -325,6 +357,7 @@ TEST_F(SyncTest, TrashedOnOneDeskAndChangedOnTheOtherComesBack) {
 }
 
 TEST_F(SyncTest, AWrongPasswordChangesNothing) {
+    REQUIRE_DAV_AUTH();
     a.put(0, 0, Contact("Gus", "111"));
     const QByteArray before = test::ReadBytes(GroupFilePath(a.folder(), 0));
     const SyncReport r =
