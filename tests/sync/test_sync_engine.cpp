@@ -536,7 +536,11 @@ TEST_F(SyncTest, TheServerStoppedMidSyncLosesAndDuplicatesNothing) {
 
     ASSERT_TRUE(own.start());
     const SyncReport again = sync(a);
-    EXPECT_EQ(cut.sent + again.sent, 120) << Str(again.problems);
+    // A card the server stored before it stopped, whose answer never came,
+    // is found there by the next sync and not sent again: so up to the
+    // requests in flight (6) may be counted by neither sync.
+    EXPECT_LE(cut.sent + again.sent, 120) << Str(again.problems);
+    EXPECT_GE(cut.sent + again.sent, 120 - 6) << Str(again.problems);
     sync(b);
     EXPECT_EQ(a.names(), b.names());
     EXPECT_EQ(a.names().size(), 120);
