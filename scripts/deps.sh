@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on Debian 12, when missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git clang-format clang-tidy
+  build-essential cmake ninja-build pkg-config git clang-format clang-tidy ccache
   qt6-base-dev qt6-serialport-dev libqt6test6
   libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libx11-dev
   libcanberra-dev sound-theme-freedesktop xdg-utils
