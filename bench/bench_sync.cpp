@@ -130,12 +130,14 @@ void BM_OneChangeAmong3000(benchmark::State& state) {
 }
 
 // vdirsyncer: a folder of the same 3000 cards synced with a fresh book
-// (arg 0: the first sync; arg 1: a second one with nothing changed).
+// (arg 0: the first sync; arg 1: a second one with nothing changed; arg 2:
+// the first sync of an empty folder with the book those cards filled).
 void BM_Vdirsyncer(benchmark::State& state) {
     QTemporaryDir dir;
     const QString root = dir.path() + QLatin1Char('/');
     QDir().mkpath(root + QStringLiteral("cards"));
     QDir().mkpath(root + QStringLiteral("status"));
+    QDir().mkpath(root + QStringLiteral("empty"));
     for (int g = 0; g < kGroups; ++g)
         for (int s = 0; s < kSlotsPerGroup; ++s) {
             const QString uid = NewCardUid();
@@ -155,7 +157,11 @@ void BM_Vdirsyncer(benchmark::State& state) {
                                 "[storage tw_remote]\ntype = \"carddav\"\nurl = \"%2\"\n"
                                 "username = \"%3\"\n"
                                 "password.fetch = [\"command\", \"printenv\", "
-                                "\"TW_DAV_PASSWORD\"]\n")
+                                "\"TW_DAV_PASSWORD\"]\n\n"
+                                "[pair tw2]\na = \"tw_empty\"\nb = \"tw_remote\"\n"
+                                "collections = null\nconflict_resolution = \"a wins\"\n\n"
+                                "[storage tw_empty]\ntype = \"filesystem\"\npath = \"%1empty/\"\n"
+                                "fileext = \".vcf\"\n")
                      .arg(root, book.bookUrl, book.userName)
                      .toUtf8());
     config.close();
@@ -169,9 +175,15 @@ void BM_Vdirsyncer(benchmark::State& state) {
         p.waitForFinished(-1);
         if (p.exitCode() != 0) state.SkipWithError(p.readAllStandardError().constData());
     };
-    run({QStringLiteral("discover")});
-    if (state.range(0) == 1) run({QStringLiteral("sync")});
-    for (auto _ : state) run({QStringLiteral("sync")});
+    run({QStringLiteral("discover"), QStringLiteral("tw")});
+    if (state.range(0) == 2) {
+        run({QStringLiteral("sync"), QStringLiteral("tw")});
+        run({QStringLiteral("discover"), QStringLiteral("tw2")});
+        for (auto _ : state) run({QStringLiteral("sync"), QStringLiteral("tw2")});
+        return;
+    }
+    if (state.range(0) == 1) run({QStringLiteral("sync"), QStringLiteral("tw")});
+    for (auto _ : state) run({QStringLiteral("sync"), QStringLiteral("tw")});
 }
 
 } // namespace
@@ -185,7 +197,13 @@ BENCHMARK(BM_OneChangeAmong3000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Vdirsyncer)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Vdirsyncer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // Counts the server's answers for the counter "requests".
 static const bool counting = [] {
