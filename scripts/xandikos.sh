@@ -22,15 +22,5 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 xandikos --directory "$dir/store" --defaults --current-user-principal /user/ \
   --listen-address 127.0.0.1 --port "$port" </dev/null >"$dir/xandikos.log" 2>&1 &
 pid=$!
-for _ in $(seq 100); do
-  if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null; then
-    echo "export TW_DAV_URL=http://127.0.0.1:$port/ TW_DAV_USER=tw-test TW_DAV_PASSWORD=$password TW_DAV_NO_AUTH=1 TW_DAV_NO_UID_CONFLICT=1 TW_DAV_PID=$pid TW_DAV_DIR=$dir"
-    exit 0
-  fi
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-echo "Xandikos did not start:" >&2
-cat "$dir/xandikos.log" >&2
-kill "$pid" 2>/dev/null || true
-exit 1
+. "$(dirname "$0")/await-server.sh"
+await_server "export TW_DAV_URL=http://127.0.0.1:$port/ TW_DAV_USER=tw-test TW_DAV_PASSWORD=$password TW_DAV_NO_AUTH=1 TW_DAV_NO_UID_CONFLICT=1 TW_DAV_PID=$pid TW_DAV_DIR=$dir" Xandikos "$dir/xandikos.log"
