@@ -60,6 +60,10 @@ int RunSyncCommand(int argc, char** argv) {
         Print(stderr, {folder.error().reason}, prefix);
         return 1;
     }
+    if (const QString other = SyncFolderProblem(*settings, *folder); !other.isEmpty()) {
+        Print(stderr, {other}, prefix);
+        return 1;
+    }
     QString why;
     const std::optional<QString> password = KeyringPassword(*settings, &why);
     if (!password) {

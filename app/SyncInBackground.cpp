@@ -31,6 +31,10 @@ SyncOutcome SyncWithStoredSettings(const SyncEngine& engine, const QString& sett
     }
     // Turned off while the program runs: nothing more until set up again.
     if (!settings->enabled) return Refusal(QStringLiteral("Sync has been turned off."));
+    // Set up for the other data folder (the options switched between the
+    // private and the shared data): held until set up again.
+    if (const QString other = SyncFolderProblem(*settings, dataFolder); !other.isEmpty())
+        return Refusal(other);
     Keyring* keyring = services().keyring;
     const QString account = KeyringAccount(settings->userName, settings->serverUrl);
     QString why;

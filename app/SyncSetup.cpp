@@ -380,7 +380,8 @@ FindAddressBook DavAddressBookFinder() {
     };
 }
 
-FileSyncSettings::FileSyncSettings(QString path) : path_(std::move(path)) {}
+FileSyncSettings::FileSyncSettings(QString path, QString dataFolder)
+    : path_(std::move(path)), dataFolder_(std::move(dataFolder)) {}
 
 Result<std::optional<SyncAccountSettings>> FileSyncSettings::load() {
     if (!QFileInfo::exists(path_)) return std::optional<SyncAccountSettings>();
@@ -399,6 +400,7 @@ Status FileSyncSettings::save(const SyncAccountSettings& a) {
     s.bookName = a.addressBookName;
     s.incomingGroup = a.incomingGroup;
     s.enabled = true;
+    s.dataFolder = dataFolder_;
     return WriteSyncSettings(path_, s);
 }
 

@@ -134,14 +134,16 @@ FindAddressBook DavAddressBookFinder();
 // The settings in the user's "sync.conf" (storage/SyncSettings).
 class FileSyncSettings : public SyncSettingsStore {
   public:
-    // The file at path (SyncSettingsPath() in the program).
-    explicit FileSyncSettings(QString path);
+    // The file at path (SyncSettingsPath() in the program); what it saves is
+    // for the data folder given (empty: whichever the program shows).
+    explicit FileSyncSettings(QString path, QString dataFolder = {});
     Result<std::optional<SyncAccountSettings>> load() override;
     Status save(const SyncAccountSettings& settings) override;
     Status remove() override;
 
   private:
     QString path_;
+    QString dataFolder_;
 };
 
 } // namespace tw

@@ -232,7 +232,17 @@ int RunSyncSetupCommand(int argc, char** argv, const QStringList& args) {
     const tw::SyncSetupOptions& o = *parsed.options;
     QCoreApplication core(argc, argv);
     tw::LinuxConsolePlatform platform;
-    tw::FileSyncSettings settings(tw::SyncSettingsPath());
+    // The book is synced with the data folder the program shows now.
+    QString folder;
+    if (!o.off) {
+        const tw::Result<QString> shown = tw::FindExchangeDataFolder();
+        if (!shown) {
+            PrintLines(stderr, {shown.error().reason}, "tarnwick-contacts: ");
+            return 1;
+        }
+        folder = *shown;
+    }
+    tw::FileSyncSettings settings(tw::SyncSettingsPath(), folder);
     const tw::FindAddressBook find = tw::DavAddressBookFinder();
     tw::SetupOutcome r;
     if (o.off) {
@@ -245,6 +255,8 @@ int RunSyncSetupCommand(int argc, char** argv, const QStringList& args) {
         else
             r.errors << why;
     }
+    if (!o.off && r.exitCode() == 0)
+        r.report << QStringLiteral("It syncs the data folder %1.").arg(folder);
     PrintLines(stdout, r.report, "");
     PrintLines(stderr, r.errors, "tarnwick-contacts: ");
     return r.exitCode();

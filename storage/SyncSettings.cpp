@@ -52,7 +52,18 @@ QString SyncSettingsProblem(const SyncSettings& s) {
     if (s.enabled && s.userName.isEmpty()) return QStringLiteral("The user name is missing.");
     if (s.incomingGroup < 1 || s.incomingGroup > 100)
         return QStringLiteral("The incoming group must be a number from 1 to 100.");
+    if (!OneLine(s.dataFolder) || (!s.dataFolder.isEmpty() && !QDir::isAbsolutePath(s.dataFolder)))
+        return QStringLiteral("The data folder must be one line naming a folder from the root.");
     return {};
+}
+
+QString SyncFolderProblem(const SyncSettings& s, const QString& shown) {
+    if (s.dataFolder.isEmpty() || QDir::cleanPath(s.dataFolder) == QDir::cleanPath(shown))
+        return {};
+    return QStringLiteral("Sync is set up for the data folder %1, and the program now shows %2; "
+                          "nothing was synced. To sync this one instead, set sync up again "
+                          "(tarnwick-contacts --sync-setup).")
+        .arg(s.dataFolder, shown);
 }
 
 QString SyncSettingsPath() {
@@ -79,6 +90,8 @@ QString TakeSetting(SyncSettings& s, const QString& key, const QString& value) {
         bool ok = false;
         s.incomingGroup = value.toInt(&ok);
         if (!ok) return QStringLiteral("the incoming group is not a number");
+    } else if (key == QLatin1String("dataFolder")) {
+        s.dataFolder = value;
     } else if (key == QLatin1String("enabled")) {
         if (value != QLatin1String("true") && value != QLatin1String("false"))
             return QStringLiteral("\u201Cenabled\u201D is neither true nor false");
@@ -133,6 +146,7 @@ Status WriteSyncSettings(const QString& path, const SyncSettings& s) {
     line("bookName", s.bookName);
     line("incomingGroup", QString::number(s.incomingGroup));
     line("enabled", s.enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!s.dataFolder.isEmpty()) line("dataFolder", s.dataFolder);
     FreshFile fresh(path, 0600);
     fresh.write(out.constData(), out.size());
     return fresh.commit();

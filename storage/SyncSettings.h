@@ -21,6 +21,9 @@ struct SyncSettings {
     // The group (1 to 100) that receives cards made elsewhere.
     int incomingGroup = 100;
     bool enabled = false;
+    // The data folder the book is synced with: the one the program showed
+    // at set-up. Empty: whichever folder the program shows.
+    QString dataFolder;
 
     bool operator==(const SyncSettings&) const = default;
 };
@@ -31,6 +34,12 @@ struct SyncSettings {
 // without control characters, the incoming group 1 to 100. An enabled sync
 // needs a server, a user and a book.
 QString SyncSettingsProblem(const SyncSettings& s);
+
+// Why the data folder `shown` is not synced with these settings (they were
+// set up for another one), or empty when it is. One book stays with one
+// folder: the private data and the shared data never flow into each other
+// through the server.
+QString SyncFolderProblem(const SyncSettings& s, const QString& shown);
 
 // $XDG_CONFIG_HOME (or ~/.config) + "/tarnwick-contacts/sync.conf".
 QString SyncSettingsPath();

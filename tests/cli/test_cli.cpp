@@ -45,7 +45,8 @@ class CommandLine : public ::testing::Test {
     Answer run(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* gone : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "QT_QPA_PLATFORM"})
+        for (const char* gone :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM"})
             env.remove(gone);
         env.insert("HOME", home.path());
         p.setProcessEnvironment(env);
@@ -154,6 +155,25 @@ TEST_F(CommandLine, SyncThatIsNotSetUpSaysHowToSetItUp) {
     EXPECT_TRUE(r.err.startsWith("tarnwick-contacts: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("not set up")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("--sync-setup")) << r.err.toStdString();
+}
+
+// Sync set up for another data folder than the one the program shows (the
+// options switched between the private and the shared data) leaves this one
+// alone and says why.
+TEST_F(CommandLine, SyncKeepsToTheDataFolderItWasSetUpFor) {
+    choosePrivateData();
+    QDir().mkpath(root + ".config/tarnwick-contacts");
+    WriteBytes(root + ".config/tarnwick-contacts/sync.conf",
+               "server=https://dav.example.org/\nuser=anna\n"
+               "book=https://dav.example.org/anna/book/\nbookName=Book\nincomingGroup=100\n"
+               "enabled=true\ndataFolder=/var/lib/tarnwick-contacts/\n");
+    const Answer r = run({"--sync"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("Sync is set up for the data folder /var/lib/tarnwick-contacts/, "
+                               "and the program now shows " +
+                               dataFolder()))
+        << r.err.toStdString();
 }
 
 TEST_F(CommandLine, ImportAndExportWorkWithoutADisplay) {

@@ -433,7 +433,8 @@ TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhileSetUp) {
                    "https://dav.example.org/anna/book/",
                    "Book",
                    100,
-                   false};
+                   false,
+                   {}};
     ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
     QTest::qWait(100);
     EXPECT_EQ(window->backgroundSync(), nullptr);
@@ -483,4 +484,41 @@ TEST_F(BackgroundSyncTest, TheProgramSyncsInTheBackgroundOnlyWhileSetUp) {
     s.enabled = true;
     ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return syncs() == 2; }, 5000));
+}
+
+// Sync set up for the other data folder (the options switched between the
+// private and the shared data): nothing reaches the engine, the tray says
+// why once, and nothing is tried again until sync is set up anew.
+TEST_F(BackgroundSyncTest, ASyncSetUpForAnotherDataFolderLeavesThisOneAlone) {
+    open();
+    const QString settingsPath = path("config/sync.conf");
+    std::atomic<int> calls{0};
+    const SyncEngine engine = [&](const QString&, const SyncSettings&, const QString&,
+                                  const std::atomic<bool>*) {
+        ++calls;
+        return Done("1 sent");
+    };
+    SyncSettings s{
+        "https://dav.example.org/", "anna", "https://dav.example.org/anna/book/", "Book", 100, true,
+        path("other data/")};
+    platform.keyring.secrets[KeyringAccount("anna", s.serverUrl)] = "secret";
+    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
+    FollowSyncSettings(*window, engine, settingsPath, {0, kLong, 50, kLong, 3000}, 20);
+    ASSERT_NE(window->backgroundSync(), nullptr);
+    sync = window->backgroundSync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->pausedByPassword(); }, 5000));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(
+        platform.tray.tip.contains("Sync is set up for the data folder " + path("other data/")))
+        << platform.tray.tip.toStdString();
+    EXPECT_EQ(platform.tray.messages.size(), 1);
+    DataWritten();
+    QTest::qWait(200);
+    EXPECT_EQ(calls, 0);
+
+    // Set up again for the folder shown: it syncs.
+    s.dataFolder = app().DataFolder;
+    ASSERT_TRUE(WriteSyncSettings(settingsPath, s));
+    sync->syncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1 && !sync->running(); }, 5000));
 }

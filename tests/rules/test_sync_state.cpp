@@ -123,6 +123,7 @@ TEST(SyncSettings, KeptInAFileOfTheirOwnAndBadValuesRefused) {
     s.bookName = "Tarnwick Contacts";
     s.incomingGroup = 7;
     s.enabled = true;
+    s.dataFolder = "/home/anna/.local/share/Tarnwick/Contacts/";
     ASSERT_TRUE(WriteSyncSettings(path, s));
     EXPECT_EQ(*ReadSyncSettings(path), s);
     EXPECT_EQ(QFile(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
@@ -137,6 +138,8 @@ TEST(SyncSettings, KeptInAFileOfTheirOwnAndBadValuesRefused) {
         {"password in the URL", [](SyncSettings& x) { x.serverUrl = "https://a:pw@dav.example/"; }},
         {"two lines", [](SyncSettings& x) { x.userName = "anna\nenabled=false"; }},
         {"enabled without a user", [](SyncSettings& x) { x.userName.clear(); }},
+        {"a relative data folder", [](SyncSettings& x) { x.dataFolder = "Contacts/"; }},
+        {"a data folder of two lines", [](SyncSettings& x) { x.dataFolder = "/a\nenabled=false"; }},
     };
     for (const Case& c : bad) {
         SyncSettings x = s;
@@ -150,4 +153,20 @@ TEST(SyncSettings, KeptInAFileOfTheirOwnAndBadValuesRefused) {
         Write(path, text);
         EXPECT_FALSE(ReadSyncSettings(path)) << text.constData();
     }
+}
+
+// One book, one data folder: the private and the shared data never flow into
+// each other through the server.
+TEST(SyncSettings, SyncKeepsToTheDataFolderItWasSetUpFor) {
+    SyncSettings s;
+    s.dataFolder = "/var/lib/tarnwick-contacts/";
+    EXPECT_EQ(SyncFolderProblem(s, "/var/lib/tarnwick-contacts/"), QString());
+    EXPECT_EQ(SyncFolderProblem(s, "/var/lib/tarnwick-contacts"), QString());
+    const QString other = SyncFolderProblem(s, "/home/anna/.local/share/Tarnwick/Contacts/");
+    EXPECT_TRUE(other.contains("/var/lib/tarnwick-contacts/") &&
+                other.contains("/home/anna/.local/share/Tarnwick/Contacts/") &&
+                other.contains("--sync-setup"))
+        << other.toStdString();
+    s.dataFolder.clear();
+    EXPECT_EQ(SyncFolderProblem(s, "/anywhere/"), QString());
 }
