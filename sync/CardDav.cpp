@@ -425,6 +425,8 @@ void Client::start(Flight& f, QEventLoop& loop) {
                      QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Servers list their clients by this (Nextcloud's devices, logs).
+    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Tarnwick Contacts"));
     if (!account_.extraCaCertificates.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         QList<QSslCertificate> cas = ssl.caCertificates();

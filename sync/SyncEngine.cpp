@@ -20,8 +20,11 @@ using Kind = DavError::Kind;
 
 // Requests confirmed between two writes of the state.
 constexpr int kBatch = 48;
-// Requests on their way at once.
-constexpr int kInFlight = 6;
+// Requests on their way at once: one the server works on and one waiting
+// behind it, so it never idles between them. More only add threads on a
+// server that writes one card at a time (Radicale, Xandikos): with 6, Radicale
+// spent about 8% more of its time on the same cards.
+constexpr int kInFlight = 2;
 // Notes larger than this are not synced (a card is at most 1 MB).
 constexpr qint64 kMaxNotesBytes = qint64(1) << 20;
 // Pages of a truncated list of changes followed before giving up.

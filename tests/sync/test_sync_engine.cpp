@@ -538,7 +538,7 @@ TEST_F(SyncTest, TheServerStoppedMidSyncLosesAndDuplicatesNothing) {
     const SyncReport again = sync(a);
     // A card the server stored before it stopped, whose answer never came,
     // is found there by the next sync and not sent again: so up to the
-    // requests in flight (6) may be counted by neither sync.
+    // requests in flight (a few) may be counted by neither sync.
     EXPECT_LE(cut.sent + again.sent, 120) << Str(again.problems);
     EXPECT_GE(cut.sent + again.sent, 120 - 6) << Str(again.problems);
     sync(b);
