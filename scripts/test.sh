@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format, then builds and runs every test
-# twice: in a plain build and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; clang-tidy runs on the plain build meanwhile.
+# Installs what is missing, checks the format and clang-tidy, then builds and
+# runs every test twice: in a plain build and in a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 # The desktop tests need an X server with a window manager and a tray host;
 # without a DISPLAY this script starts its own session for them. The keyring
 # tests need a Secret Service: without one on the session bus, it starts its
@@ -35,8 +35,6 @@ cleanup() {
   [ -n "$started" ] && kill $(cat "$started/pids") 2>/dev/null
   [ -n "$secrets" ] && kill $(cat "$secrets/pids") 2>/dev/null
   [ -n "$dav_started" ] && kill "$TW_DAV_PID" 2>/dev/null && rm -rf "$dav_started"
-  # A clang-tidy still running (the script stopped early) ends with it.
-  [ -n "${tidy_pid:-}" ] && kill -- -"$tidy_pid" 2>/dev/null
   true
 }
 trap cleanup EXIT
@@ -63,18 +61,10 @@ for variant in plain sanitize; do
   cmake --preset "$variant" >/dev/null
   cmake --build --preset "$variant" -j "$jobs"
   if [ "$variant" = plain ]; then
-    # clang-tidy goes on beside the rest, at a lower priority: the tests
-    # spend much of their time waiting (timers, the server, the display), and
-    # tidy fills it. Its findings are shown at the end.
-    tidy_log=$(mktemp)
-    setsid nice -n 10 bash scripts/tidy.sh build-test-plain >"$tidy_log" 2>&1 &
-    tidy_pid=$!
+    echo "== clang-tidy"
+    bash scripts/tidy.sh build-test-plain || status=1
   fi
   echo "== tests: $variant build"
   ctest --preset "$variant" -j "$jobs" || status=1
 done
-echo "== clang-tidy"
-wait "$tidy_pid" || status=1
-cat "$tidy_log"
-rm -f "$tidy_log"
 exit $status

@@ -18,10 +18,11 @@ apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
   desktop-file-utils appstream dpkg-dev file >/dev/null
 
 echo "== package"
-# Optimised as the tests' plain build is (-O2, as Debian builds its packages),
-# its debugging information stripped from the package; with ccache (as CI
-# sets it up) the objects of the plain build serve again here.
+# Built as the tests' plain build is (-O2, as Debian builds its packages;
+# line tables only), its debugging information stripped from the package;
+# with ccache (as CI sets it up) the objects of the plain build serve again.
 cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DTW_TESTS=OFF -DTW_BENCH=OFF >/dev/null
 cmake --build build-pkg -j "$(nproc)" >/dev/null
 (cd build-pkg && cpack >/dev/null)
