@@ -156,7 +156,6 @@ class Planner {
             return (!name.isEmpty() && name == FieldTextTrimmed(now.Name)) ||
                    (!number.isEmpty() && number == FieldTextTrimmed(now.Number));
         };
-        QHash<int, int> matchOf; // slot -> item, for the slots one item matched
         QHash<int, int> matchesOfSlot;
         QHash<int, int> slotOfItem;
         for (int k : left) {

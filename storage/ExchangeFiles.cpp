@@ -102,14 +102,9 @@ void RemoveStaleExportFiles(const QString& path) {
 }
 
 std::array<ContactRecord, kSlotsPerGroup> ReadGroupRecordsOrExit(const QString& folder, int group) {
-    std::array<ContactRecord, kSlotsPerGroup> records;
-    QByteArray all;
-    if (std::optional<DataFile> f = OpenForReading(GroupFilePath(folder, group)))
-        all = f->read(0, qint64(kSlotsPerGroup) * ContactRecord::kSize);
-    for (int s = 0; s < kSlotsPerGroup; ++s)
-        records[size_t(s)] = ContactRecord::fromBytes(
-            all.mid(qsizetype(s) * ContactRecord::kSize, ContactRecord::kSize), BlankContact());
-    return records;
+    Result<std::array<ContactRecord, kSlotsPerGroup>> records = ReadGroupRecords(folder, group);
+    if (!records) ExitOnDataFileFailure(records.error(), "read");
+    return *records;
 }
 
 ContactRecord ReadGroupRecordOrExit(const QString& folder, int group, int slot) {
@@ -120,26 +115,15 @@ ContactRecord ReadGroupRecordOrExit(const QString& folder, int group, int slot) 
 }
 
 std::vector<GroupNameRecord> ReadStoredGroupNamesOrExit(const QString& folder) {
-    QByteArray all;
-    if (std::optional<DataFile> f = OpenForReading(GroupNamesPath(folder)))
-        all = f->read(0, qint64(kGroupCount) * GroupNameRecord::kSize);
-    std::vector<GroupNameRecord> names;
-    names.reserve(kGroupCount);
-    for (int g = 0; g < kGroupCount; ++g)
-        names.push_back(GroupNameRecord::fromBytes(
-            all.mid(qsizetype(g) * GroupNameRecord::kSize, GroupNameRecord::kSize),
-            BlankGroupName()));
-    return names;
+    Result<std::vector<GroupNameRecord>> names = ReadStoredGroupNames(folder);
+    if (!names) ExitOnDataFileFailure(names.error(), "read");
+    return std::move(*names);
 }
 
 StoredNotes ReadStoredNotesOrExit(const QString& path, qint64 maxBytes) {
-    StoredNotes notes;
-    if (std::optional<DataFile> f = OpenForReading(path)) {
-        notes.size = f->size();
-        notes.whole = notes.size <= maxBytes;
-        if (notes.whole) notes.bytes = f->read(0, notes.size);
-    }
-    return notes;
+    Result<StoredNotes> notes = ReadStoredNotes(path, maxBytes);
+    if (!notes) ExitOnDataFileFailure(notes.error(), "read");
+    return std::move(*notes);
 }
 
 Result<std::array<ContactRecord, kSlotsPerGroup>> ReadGroupRecords(const QString& folder,
